@@ -1,0 +1,5 @@
+// Windows' cache manager starts writing a file's data behind its writes of
+// its own accord; there is nothing to ask for.
+#include "writeout.h"
+
+void writeout_start(HANDLE file) { (void)file; }
