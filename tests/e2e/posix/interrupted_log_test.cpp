@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
+#include <vector>
 
 #include "e2e.h"
 
@@ -17,30 +16,44 @@ extern char **environ;
 
 class InterruptedLog : public ToolRunTest {
 protected:
-    // Starts the tool on the tree with its standard output to `log`, waits
-    // until the log holds `bytes`, sends `sig`; returns the wait status.
-    int run_interrupted(const std::string &log, off_t bytes, int sig)
+    // Starts the test build of the tool on the tree with its standard
+    // output to `log`, held by the layer at the n-th call of `kind`, sends
+    // `sig` there and lets it go on; returns the wait status.
+    int run_interrupted(const std::string &log, const char *kind, int n, int sig)
     {
+        int ready[2], resume[2];
+        // Only the copies at 3 and 4 go to the tool: a copy of the resume
+        // pipe's own end there would keep it from ever seeing the end.
+        EXPECT_EQ(0, pipe2(ready, O_CLOEXEC));
+        EXPECT_EQ(0, pipe2(resume, O_CLOEXEC));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+        posix_spawn_file_actions_adddup2(&actions, resume[0], 4);
         std::string tree = path("tree");
-        char *argv[] = {const_cast<char *>(DRAVICK_EXE), const_cast<char *>(tree.c_str()), nullptr};
+        std::string pause = std::string("DRAVICK_TEST_PAUSE=") + kind + ":" + std::to_string(n);
+        std::vector<char *> env;
+        for (char **e = environ; *e != nullptr; e++)
+            env.push_back(*e);
+        env.push_back(const_cast<char *>(pause.c_str()));
+        env.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(DRAVICK_FAULTY_EXE), const_cast<char *>(tree.c_str()), nullptr};
         pid_t pid = -1;
-        int rc = posix_spawn(&pid, DRAVICK_EXE, &actions, nullptr, argv, environ);
+        int rc = posix_spawn(&pid, DRAVICK_FAULTY_EXE, &actions, nullptr, argv, env.data());
         posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        close(resume[0]);
         EXPECT_EQ(0, rc);
+        char byte = 0;
+        bool arrived = read(ready[0], &byte, 1) == 1;
+        EXPECT_TRUE(arrived) << "the tool never came to " << kind << " " << n;
+        if (arrived)
+            kill(pid, sig);
+        close(resume[1]);
+        close(ready[0]);
         int status = 0;
-        for (int waited = 0; waited < 20000; waited++) {
-            struct stat st;
-            if (stat(log.c_str(), &st) == 0 && st.st_size >= bytes)
-                break;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        kill(pid, sig);
         waitpid(pid, &status, 0);
         return status;
     }
@@ -48,20 +61,26 @@ protected:
 
 TEST_F(InterruptedLog, NamesEveryFileReplacedOnWholeLines)
 {
+    // Where the signal comes, and how many files are replaced by then: at a
+    // replace, which holds it until the file's line is out; at the first
+    // write of a temporary file; at the flush that starts the second batch
+    // of 64.
     const struct {
-        off_t bytes;  // how much of the report is out when the signal comes
+        const char *kind;
+        int n;
         int sig;
-    } moments[] = {{0, SIGINT}, {100, SIGTERM}, {5000, SIGINT}, {20000, SIGHUP}};
+        size_t replaced;
+    } moments[] = {{"write", 1, SIGINT, 0},     {"rename", 1, SIGTERM, 1}, {"rename", 100, SIGINT, 100},
+                   {"flush", 65, SIGUSR1, 64}, {"rename", 700, SIGHUP, 700}};
     std::string log = dir() + ".log";  // beside the tree looked at
-    int cut = 0;
     for (const auto &moment : moments) {
-        SCOPED_TRACE(moment.bytes);
+        SCOPED_TRACE(std::string(moment.kind) + " " + std::to_string(moment.n));
         std::filesystem::remove_all(test_fs_path(path("tree")));
         make_dir("tree");
         for (int i = 0; i < 1000; i++)
             write_file("tree/f" + std::to_string(1000 + i) + ".txt", "line\n");
         remember();
-        int status = run_interrupted(log, moment.bytes, moment.sig);
+        int status = run_interrupted(log, moment.kind, moment.n, moment.sig);
         TreeOutcome o = outcome();
         expect_nothing_lost_or_left(o);
         std::vector<std::string> lines;
@@ -84,11 +103,8 @@ TEST_F(InterruptedLog, NamesEveryFileReplacedOnWholeLines)
         for (const std::string &name : o.converted)
             converted[name] = 1;
         EXPECT_EQ(converted, named);
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(moment.sig, WTERMSIG(status));
-            cut += !o.converted.empty() && !o.kept.empty();
-        }
+        EXPECT_EQ(moment.replaced, o.converted.size());
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == moment.sig) << status;
     }
     std::filesystem::remove(log);
-    EXPECT_GT(cut, 0) << "no run was interrupted in the middle";
 }
