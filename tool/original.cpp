@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "dravick.h"
+#include "native.h"
 #include "writeback.h"
 
 static const DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
@@ -201,11 +202,12 @@ static bool lies_at(const char *path, const char *final_file)
 // file as a plain file) is told by where the file opened lies. A file the
 // user named is then replaced where it lies, so that the link stays a link;
 // a listed entry that lies elsewhere is refused as a link. Where the system
-// cannot tell, the path is used as given.
+// cannot tell, the path is used as given. Where every link is marked this
+// costs two look-ups a file for nothing, and is not asked.
 static ErrorRecord *check_place(const char *path, LinkRule rule, Original *original)
 {
     char final_file[kFinalRoom];
-    if (!final_path_of(original->handle, final_file) || lies_at(original->path, final_file))
+    if (native_links_marked() || !final_path_of(original->handle, final_file) || lies_at(original->path, final_file))
         return NULL;
     if (rule == LINK_REFUSED)
         return original_let_go(original, err_win32_code(ERROR_CANT_RESOLVE_FILENAME, "CreateFile", "%s", path));

@@ -23,3 +23,9 @@ bool native_utf8_names(void)
 {
     return true;
 }
+
+// The layer opens a link as itself and marks it so.
+bool native_links_marked(void)
+{
+    return true;
+}

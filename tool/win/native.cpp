@@ -24,3 +24,9 @@ bool native_utf8_names(void)
 {
     return GetACP() == CP_UTF8;
 }
+
+// Wine shows a symbolic link to a file as the file itself.
+bool native_links_marked(void)
+{
+    return false;
+}
