@@ -60,7 +60,7 @@ static ErrorRecord *count_growth(const char *source, const Original *original, u
 }
 
 static ErrorRecord *convert_one(const char *source, const char *destination, const FileInfo *info,
-                                LinkRule rule)
+                                LinkRule rule, bool check)
 {
     char target[FS_MAX_PATH];
     ErrorRecord *error = fs_expand_path(destination, target, sizeof target);
@@ -85,10 +85,10 @@ static ErrorRecord *convert_one(const char *source, const char *destination, con
     StreamContent content = {original.handle, source, size, static_cast<uint32_t>(size + growth), *run_buffer(),
                              form};
     bool linked = original.seen.nNumberOfLinks > 1;
-    error = writeback_file(&original, &content, info, source, growth);
+    error = writeback_file(&original, &content, info, source, growth, check);
     // A conversion's line comes once its file is replaced (batch.h); a check
     // run's once the file is judged.
-    if (error == NULL && run_state.check) {
+    if (error == NULL && check) {
         report_change(source, growth);
         if (linked)
             report_notice(source, kLinkBroken);
@@ -101,11 +101,11 @@ static ErrorRecord *convert_one(const char *source, const char *destination, con
 static ErrorRecord *convert_or_settle(const char *source, const char *destination, const FileInfo *info,
                                       LinkRule rule)
 {
-    ErrorRecord *error = convert_one(source, destination, info, rule);
+    ErrorRecord *error = convert_one(source, destination, info, rule, run_state.check);
     if (error == NULL || error->code != ERROR_TOO_MANY_OPEN_FILES || !batch_pending())
         return error;
     batch_settle();
-    return convert_one(source, destination, info, rule);
+    return convert_one(source, destination, info, rule, run_state.check);
 }
 
 // A file named alone is replaced before the call returns, and its failure
@@ -113,7 +113,7 @@ static ErrorRecord *convert_or_settle(const char *source, const char *destinatio
 ErrorRecord *convert_file(const char *source, const char *destination, const FileInfo *info)
 {
     batch_settle();
-    ErrorRecord *error = convert_one(source, destination, info, LINK_FOLLOWED_ONCE);
+    ErrorRecord *error = convert_one(source, destination, info, LINK_FOLLOWED_ONCE, run_state.check);
     return error != NULL ? error : batch_settle_alone();
 }
 

@@ -43,25 +43,18 @@ static bool as_looked(const BY_HANDLE_FILE_INFORMATION &seen, const FileInfo *in
     return !fs_stamp_get(info, &time) || recorded(seen.ftLastWriteTime) == time;
 }
 
-// What an open must find: the caller's look, or the very file seen before.
-struct Expected {
-    const FileInfo *info;
-    const BY_HANDLE_FILE_INFORMATION *seen;
-};
-
 // What an opened file must be: a link is told (*link) for the caller to
-// refuse or follow; else a regular file as expected.
-static ErrorRecord *judge(const BY_HANDLE_FILE_INFORMATION &now, const Expected &expected, const char *path,
-                          bool *link)
+// refuse or follow; else a regular file, and where it was seen before
+// (`seen` not null), the very file seen then, unchanged.
+static ErrorRecord *check_opened(const BY_HANDLE_FILE_INFORMATION &now, const BY_HANDLE_FILE_INFORMATION *seen,
+                                 const char *path, bool *link)
 {
     *link = (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (*link)
         return NULL;
     if (now.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
         return err_win32_code(ERROR_ACCESS_DENIED, "CreateFile", "%s", path);
-    if (expected.info != NULL && !as_looked(now, expected.info))
-        return original_changed(path);
-    if (expected.seen != NULL && !same_file(*expected.seen, now))
+    if (seen != NULL && !same_file(*seen, now))
         return original_changed(path);
     return NULL;
 }
@@ -69,8 +62,9 @@ static ErrorRecord *judge(const BY_HANDLE_FILE_INFORMATION &now, const Expected 
 // The one open-and-compare: opens `path` without following a link in its
 // last component and checks what it finds. A link comes back as such
 // (*link set, the handle open) for the caller to refuse or follow.
-static ErrorRecord *open_checked(const char *path, DWORD access, DWORD share, const Expected &expected,
-                                 HANDLE *handle, BY_HANDLE_FILE_INFORMATION *now, bool *link)
+static ErrorRecord *open_checked(const char *path, DWORD access, DWORD share,
+                                 const BY_HANDLE_FILE_INFORMATION *seen, HANDLE *handle,
+                                 BY_HANDLE_FILE_INFORMATION *now, bool *link)
 {
     ErrorRecord *error = w32_CreateFile(path, access, share, NULL, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL, handle);
@@ -78,7 +72,7 @@ static ErrorRecord *open_checked(const char *path, DWORD access, DWORD share, co
         return error;
     error = w32_GetFileInformationByHandle(*handle, now, path);
     if (error == NULL)
-        error = judge(*now, expected, path, link);
+        error = check_opened(*now, seen, path, link);
     if (error != NULL)
         return fs_close_named(*handle, error, path);
     return NULL;
@@ -86,14 +80,14 @@ static ErrorRecord *open_checked(const char *path, DWORD access, DWORD share, co
 
 // Opened for deletion where that is allowed, else for reading alone: a
 // file that needs no change is not refused for what only its replace needs.
-static ErrorRecord *open_original(const char *path, const Expected &expected, Original *original, bool *link)
+static ErrorRecord *open_original(const char *path, Original *original, bool *link)
 {
     HANDLE handle;
-    ErrorRecord *error = open_checked(path, GENERIC_READ | DELETE, kShare, expected, &handle,
+    ErrorRecord *error = open_checked(path, GENERIC_READ | DELETE, kShare, NULL, &handle,
                                       &original->seen, link);
     original->undeletable = error != NULL ? static_cast<DWORD>(error->code) : ERROR_SUCCESS;
     if (error != NULL)
-        error = open_checked(path, GENERIC_READ, kShare, expected, &handle, &original->seen, link);
+        error = open_checked(path, GENERIC_READ, kShare, NULL, &handle, &original->seen, link);
     if (error == NULL)
         original->handle = handle;
     return error;
@@ -233,9 +227,8 @@ ErrorRecord *original_open(const char *path, LinkRule rule, Original *original)
     original->handle = NULL;
     if (!keep_path(path, original->path))
         return err_win32_code(ERROR_FILENAME_EXCED_RANGE, "CreateFile", "%s", path);
-    Expected expected = {NULL, NULL};
     bool link = false;
-    ErrorRecord *error = open_original(path, expected, original, &link);
+    ErrorRecord *error = open_original(path, original, &link);
     if (error == NULL && !link)
         return check_place(path, rule, original);
     if (error != NULL)
@@ -246,7 +239,7 @@ ErrorRecord *original_open(const char *path, LinkRule rule, Original *original)
     if (error == NULL)
         error = target_of(path, original->path);
     if (error == NULL)
-        error = open_original(original->path, expected, original, &link);
+        error = open_original(original->path, original, &link);
     // A link to a link: the target named itself is a link again, swapped in.
     if (error == NULL && link)
         error = original_let_go(original, original_changed(original->path));
@@ -255,10 +248,9 @@ ErrorRecord *original_open(const char *path, LinkRule rule, Original *original)
 
 ErrorRecord *original_reopen(const Original *original, DWORD access, DWORD share, HANDLE *handle)
 {
-    Expected expected = {NULL, &original->seen};
     BY_HANDLE_FILE_INFORMATION now;
     bool link = false;
-    ErrorRecord *error = open_checked(original->path, access, share, expected, handle, &now, &link);
+    ErrorRecord *error = open_checked(original->path, access, share, &original->seen, handle, &now, &link);
     if (error == NULL && link)
         error = fs_close_named(*handle, original_changed(original->path), original->path);
     return error;

@@ -59,7 +59,8 @@ static bool of_interest(const FileInfo *entry)
 // cannot carry: a link may lead out of the tree or back up it, and reading
 // a FIFO or a device may wait for ever. Such an entry that the walk would
 // have entered or converted is named on standard error, as it is listed.
-static bool passed_by(const char *directory, const FileInfo *entry)
+// True for an entry the walk leaves out.
+static bool left_out(const char *directory, const FileInfo *entry)
 {
     const char *why = NULL;
     if (entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -170,7 +171,7 @@ static ErrorRecord *walk_held(char *path, int path_size, const char *pattern, HA
             report_error(too_long(path, entry.name));
             continue;
         }
-        if (passed_by(path, &entry))
+        if (left_out(path, &entry))
             continue;
         snprintf(path + end, static_cast<size_t>(path_size - end), "%s%s", join, entry.name);
         report_error(handle_entry(path, path_size, pattern, end, &entry));

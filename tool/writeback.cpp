@@ -59,10 +59,10 @@ static ErrorRecord *refusal(const Original *original)
 }
 
 ErrorRecord *writeback_file(Original *original, const StreamContent *content, const FileInfo *info,
-                            const char *shown, int64_t growth)
+                            const char *shown, int64_t growth, bool check)
 {
     ErrorRecord *error = refusal(original);
-    if (error != NULL || run_state.check)
+    if (error != NULL || check)
         return original_let_go(original, error);
     int temp = -1;
     HANDLE handle = NULL;

@@ -86,6 +86,6 @@ ErrorRecord *temp_replace(int slot, const Original *original);
 // only looks at the file, returning the refusal a rewrite would meet where
 // that can be known without writing; nothing is made then.
 ErrorRecord *writeback_file(Original *original, const StreamContent *content, const FileInfo *info,
-                            const char *shown, int64_t growth);
+                            const char *shown, int64_t growth, bool check);
 
 #endif
