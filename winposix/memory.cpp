@@ -1,9 +1,6 @@
-// VirtualAlloc and VirtualFree over mmap. A large committed range is filled
-// with 4 KiB pages at once, in one call, as its one caller (the image of a
-// file) is about to write all of it: faulting pages in one by one costs a
-// fault each, and huge pages, though fewer, come from the free memory that
-// the host of a virtual machine takes back after a few idle seconds, whose
-// first touch costs far more than the faults it saves.
+// VirtualAlloc and VirtualFree over mmap: a reservation is address space
+// that cannot be used until it is committed; committed pages come as they
+// are first touched.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,17 +9,6 @@
 
 #include "internal.h"
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Reservations start on this boundary, more than the 64 KiB Windows keeps,
-// so that a large one can be backed by huge pages.
-static const size_t kHugePage = 2u << 20;
-
-// Committed ranges from this size on are filled at once.
-static const size_t kFillFrom = 2u << 20;
-
 static std::mutex regions_lock;
 static std::map<uintptr_t, size_t> regions;  // reservation start -> length
 
@@ -30,23 +16,15 @@ static size_t page_size(void) { return static_cast<size_t>(sysconf(_SC_PAGESIZE)
 
 static size_t round_up(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
-// Address space aligned to a huge page, with nothing usable yet.
+// Address space with nothing usable yet.
 static void *reserve(size_t length)
 {
-    size_t padded = length + kHugePage;
-    void *raw = mmap(nullptr, padded, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED)
+    void *start = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (start == MAP_FAILED)
         return nullptr;
-    uintptr_t start = round_up(reinterpret_cast<uintptr_t>(raw), kHugePage);
-    uintptr_t raw_start = reinterpret_cast<uintptr_t>(raw);
-    if (start > raw_start)
-        munmap(raw, start - raw_start);
-    uintptr_t end = start + length;
-    if (raw_start + padded > end)
-        munmap(reinterpret_cast<void *>(end), raw_start + padded - end);
     std::lock_guard<std::mutex> guard(regions_lock);
-    regions[start] = length;
-    return reinterpret_cast<void *>(start);
+    regions[reinterpret_cast<uintptr_t>(start)] = length;
+    return start;
 }
 
 static bool inside_reservation(uintptr_t start, size_t length)
@@ -61,14 +39,7 @@ static bool inside_reservation(uintptr_t start, size_t length)
 
 static bool commit(void *address, size_t length)
 {
-    if (mprotect(address, length, PROT_READ | PROT_WRITE) != 0)
-        return false;
-    if (length >= kFillFrom) {
-        // Hints: a refusal costs only speed, and the pages then come as touched.
-        madvise(address, length, MADV_NOHUGEPAGE);
-        madvise(address, length, MADV_POPULATE_WRITE);
-    }
-    return true;
+    return mprotect(address, length, PROT_READ | PROT_WRITE) == 0;
 }
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect)
