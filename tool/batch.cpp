@@ -7,6 +7,7 @@
 
 #include "dravick.h"
 #include "interrupts.h"
+#include "writeout.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void batch_settle(void)
     if (settling || pending_count == 0)
         return;
     settling = true;
+    for (int i = 0; i < pending_count; i++)
+        writeout_flush_ahead(pending[i].temp_handle);
     for (int i = 0; i < pending_count; i++)
         flush(&pending[i]);
     for (int i = 0; i < pending_count; i++)

@@ -1,4 +1,5 @@
 // Reading, writing, flushing, seeking and sizing an open file.
+#include <aio.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -108,18 +109,52 @@ BOOL WriteFile(HANDLE file, const void *buffer, DWORD count, LPDWORD done,
 // disk before this returns. Windows asks for write access, as here.
 BOOL FlushFileBuffers(HANDLE file)
 {
-    if (winposix_fault_due(WINPOSIX_CALL_FLUSH))
-        return FALSE;
     WinposixHandle *record = winposix_handle_get(file, WINPOSIX_FILE);
-    if (!record)
+    int ahead = record != nullptr ? winposix_flush_wait(record) : -1;
+    if (winposix_fault_due(WINPOSIX_CALL_FLUSH) || !record)
         return FALSE;
     if (!record->writable)
         return winposix_fail(ERROR_ACCESS_DENIED);
+    // A flush that failed is not tried again: the pages it could not write
+    // may since count as clean, and a second one would report success.
+    if (ahead >= 0)
+        return ahead == 0 ? TRUE : winposix_fail(winposix_error_from_errno(ahead));
     while (fdatasync(record->fd) != 0) {
         if (errno != EINTR)
             return winposix_fail_errno();
     }
     return TRUE;
+}
+
+// The request's memory stays with the record until it is waited for, by
+// the flush or at the latest by the close.
+void winposix_start_flush(HANDLE file)
+{
+    WinposixHandle *record = winposix_handle_get(file, WINPOSIX_FILE);
+    if (record == nullptr || !record->writable || !record->regular || record->flush != nullptr)
+        return;
+    aiocb *request = new aiocb();
+    request->aio_fildes = record->fd;
+    request->aio_sigevent.sigev_notify = SIGEV_NONE;
+    if (aio_fsync(O_DSYNC, request) == 0)
+        record->flush = request;
+    else
+        delete request;
+}
+
+int winposix_flush_wait(WinposixHandle *record)
+{
+    aiocb *request = record->flush;
+    if (request == nullptr)
+        return -1;
+    const aiocb *list[1] = {request};
+    int err;
+    while ((err = aio_error(request)) == EINPROGRESS)
+        aio_suspend(list, 1, nullptr);
+    aio_return(request);
+    delete request;
+    record->flush = nullptr;
+    return err;
 }
 
 void winposix_start_writeout(HANDLE file)

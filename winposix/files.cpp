@@ -233,6 +233,7 @@ BOOL CloseHandle(HANDLE handle)
     if (!record)
         return injected ? winposix_fail(injected_code) : FALSE;
     winposix_handle_remove(record);
+    winposix_flush_wait(record);
     DWORD template_code = ERROR_SUCCESS;
     bool taken = take_template(record, &template_code);
     if (record->held)

@@ -119,9 +119,14 @@ struct WinposixHandle {
     bool leased;         // file: holds a lease, so it learns of every other open
     int template_fd;     // file: created from a template, whose metadata it takes on close; else -1
     bool template_leased;  // file: the template's descriptor shares its lease
+    struct aiocb *flush;   // file: a flush started ahead and not yet waited for, or null
     std::string name;    // file: its last component, for the hidden attribute
     WinposixFind *find;  // find: the search
 };
+
+// Waits for the flush started ahead on a file (winposix_start_flush): 0
+// when it succeeded, else its errno; -1 when none was started.
+int winposix_flush_wait(WinposixHandle *record);
 
 // Registers a new record and returns it as a HANDLE.
 HANDLE winposix_handle_add(WinposixHandle *record);

@@ -322,9 +322,7 @@ DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags
 
 // Address space and memory: MEM_RESERVE takes address space only,
 // MEM_COMMIT makes (part of) a reservation usable, both together do both.
-// A large committed range is filled with small pages at once, as its caller
-// is about to write all of it. VirtualFree releases
-// a whole reservation (MEM_RELEASE with size 0) and nothing else.
+// VirtualFree releases a whole reservation (MEM_RELEASE with size 0) and nothing else.
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type);
 
@@ -360,6 +358,14 @@ void winposix_interrupt_signals(sigset_t *set);
 // (sync_file_range); a later FlushFileBuffers then waits for less. Nothing
 // is reported: it only hastens what the flush does anyway.
 void winposix_start_writeout(HANDLE file);
+
+// Starts a file's flush (fdatasync) on the system's own helper threads
+// without waiting for it; FlushFileBuffers on the file then waits for that
+// flush and reports its result. Flushes of many files so made side by side
+// share the disk's cache flushes and journal commits, where one after
+// another each waits for its own. Nothing is reported here; where the
+// flush cannot be started, FlushFileBuffers makes it itself.
+void winposix_start_flush(HANDLE file);
 
 // ---------------------------------------------------------------------------
 // For tests only

@@ -424,3 +424,46 @@ TEST_F(WinposixFiles, FailedCreateFromTemplateLeavesNoFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(std::vector<std::string>{"t.txt"}, list_dir(""));
 }
+
+// A flush started ahead is waited for by the flush or the close that
+// follows, and reported by the flush: a fault due there still fails it, and
+// a handle that cannot be flushed is still refused.
+TEST_F(WinposixFiles, FlushStartedAheadIsWaitedFor)
+{
+    const struct {
+        const char *what;
+        DWORD access;
+        bool flushed;   // FlushFileBuffers before the close
+        DWORD fault;    // injected at the flush, or 0
+        DWORD code;     // what the flush reports: 0 for success
+    } cases[] = {
+        {"flushed", GENERIC_WRITE, true, 0, 0},
+        {"closed unflushed", GENERIC_WRITE, false, 0, 0},
+        {"fault at the flush", GENERIC_WRITE, true, ERROR_DISK_FULL, ERROR_DISK_FULL},
+        {"read only", GENERIC_READ, true, 0, ERROR_ACCESS_DENIED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("f", "");
+        HANDLE h = open("f", c.access, OPEN_EXISTING);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        DWORD done = 0;
+        if (c.access == GENERIC_WRITE) {
+            EXPECT_TRUE(WriteFile(h, "data\n", 5, &done, nullptr));
+        }
+        winposix_start_flush(h);
+        if (c.fault != 0)
+            winposix_fail_nth(WINPOSIX_CALL_FLUSH, 1, c.fault);
+        if (c.flushed) {
+            EXPECT_EQ(c.code == 0, FlushFileBuffers(h) == TRUE);
+            if (c.code != 0) {
+                EXPECT_EQ(c.code, GetLastError());
+            }
+            // Once waited for, the next flush is made afresh.
+            EXPECT_EQ(c.access == GENERIC_WRITE, FlushFileBuffers(h) == TRUE);
+        }
+        winposix_fail_reset();
+        EXPECT_TRUE(CloseHandle(h));
+        EXPECT_EQ(c.access == GENERIC_WRITE ? "data\n" : "", read_file("f"));
+    }
+}
