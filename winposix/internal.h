@@ -20,6 +20,9 @@ BOOL winposix_fail_errno(void);
 // Sets the last error to a code and returns FALSE.
 BOOL winposix_fail(DWORD code);
 
+// The same for a call that returns a handle: INVALID_HANDLE_VALUE.
+HANDLE winposix_fail_handle(DWORD code);
+
 // True when an injected fault is due for this call; the last error is then set.
 bool winposix_fault_due(WinposixCall kind);
 
