@@ -129,6 +129,8 @@ ErrorRecord *fs_resolve_shortcut(const char *path, char *out, int size);
 
 ErrorRecord *fs_strcat(char *path, int size, const char *component);
 const char *fs_filename(const char *path);
+// True for "." and "..", the names a directory search gives that are no entry of its own.
+int fs_is_dot_name(const char *name);
 int fs_ext_cmp(const char *path, const char *ext);
 int xzstrnicmp(const char *a, const char *b, int n);
 int xzstricmp(const char *a, const char *b);

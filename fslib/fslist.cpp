@@ -105,11 +105,6 @@ static ErrorRecord *continue_search(WIN32_FIND_DATAA *found, int *end)
     return r ? err_win32_code(code, "FindNextFile", "%s", enum_pattern) : nullptr;
 }
 
-static int is_dot_entry(const char *name)
-{
-    return xzstrcmp(name, ".") == 0 || xzstrcmp(name, "..") == 0;
-}
-
 // The name as found, whole: where the system lets a name hold a backslash
 // or a colon (POSIX), the part after it would be another entry's name.
 static void fill_entry(const WIN32_FIND_DATAA *found, FileInfo *info)
@@ -135,7 +130,7 @@ ErrorRecord *fs_enum_next(const char *path, FileInfo *info, const char *pattern,
             *end = 1;
             return r;
         }
-    } while (is_dot_entry(found.cFileName));
+    } while (fs_is_dot_name(found.cFileName));
     fill_entry(&found, info);
     *end = 0;
     return nullptr;

@@ -35,6 +35,11 @@ const char *fs_filename(const char *path)
     return name ? name : path;
 }
 
+int fs_is_dot_name(const char *name)
+{
+    return xzstrcmp(name, ".") == 0 || xzstrcmp(name, "..") == 0;
+}
+
 int fs_ext_cmp(const char *path, const char *ext)
 {
     const char *dot = PathFindExtensionA(path);
