@@ -134,6 +134,10 @@ int fs_is_dot_name(const char *name);
 int fs_ext_cmp(const char *path, const char *ext);
 int xzstrnicmp(const char *a, const char *b, int n);
 int xzstricmp(const char *a, const char *b);
+// The same with the capitals folded to small letters instead, which orders
+// the six characters between the two runs of letters ('[' to '`') before
+// every letter: the listing's order.
+int xzstricmp_small(const char *a, const char *b);
 char *xzstrncpyc(char *dst, const char *src, int n);
 char *xzstrncpy(char *dst, const char *src, int n);
 ErrorRecord *xzstrncpyu(char *dst, const char *src, int n);

@@ -226,16 +226,9 @@ int fs_list_cmp(const void *a, const void *b)
 {
     const DirEntry *ea = static_cast<const DirEntry *>(a);
     const DirEntry *eb = static_cast<const DirEntry *>(b);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(fs_list_sort_pool + ea->name_offset);
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(fs_list_sort_pool + eb->name_offset);
-    for (;; ++p, ++q) {
-        unsigned x = (*p >= 'A' && *p <= 'Z') ? *p + ('a' - 'A') : *p;
-        unsigned y = (*q >= 'A' && *q <= 'Z') ? *q + ('a' - 'A') : *q;
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == 0)
-            return 0;
-    }
+    const char *pool = fs_list_sort_pool;
+    int difference = xzstricmp_small(pool + ea->name_offset, pool + eb->name_offset);
+    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
 
 ErrorRecord *fs_list_sort(int32_t count, const char *names, DirEntry *entries)

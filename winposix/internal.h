@@ -52,6 +52,14 @@ BOOL winposix_fail_path(const char *native);
 // The start of the last component of a native path (trailing '/' ignored).
 const char *winposix_last_component(const char *native);
 
+// The byte with a small ASCII letter made a capital; no other byte changes.
+// Here, to be inlined into the matcher's inner loop.
+inline unsigned char winposix_upper_ascii(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
 // True when the first n characters of a and b (or both up to an equal end)
 // are the same, ASCII letters compared ignoring case.
 bool winposix_same_nocase(const char *a, const char *b, size_t n);
