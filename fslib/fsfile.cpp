@@ -6,7 +6,6 @@ FileTypeLink *fs_type_tables = nullptr;
 // 1900-01-01 00:00:00 UTC as a FILETIME, and 100-ns units in a centisecond.
 static const int64_t kFiletime1900 = 94354848000000000LL;
 static const int64_t kUnitsPerCentisecond = 100000;
-static const int64_t kMaxTime = (1LL << 40) - 1;
 
 static const uint32_t kStampMarker = 0xFFF00000u;
 static const int32_t kTypeNone = 4093;
@@ -34,12 +33,11 @@ FILETIME fs_time_to_filetime(int64_t time)
 
 // A time outside the 40 bits is kept as the nearest one inside, so that a
 // time put back later is the closest the record can hold, never a wrapped one.
+int64_t fs_time_held(int64_t time) { return time < 0 ? 0 : time > FS_MAX_TIME ? FS_MAX_TIME : time; }
+
 void fs_stamp_set(FileInfo *info, int64_t time)
 {
-    if (time < 0)
-        time = 0;
-    if (time > kMaxTime)
-        time = kMaxTime;
+    time = fs_time_held(time);
     uint32_t high = static_cast<uint32_t>(time >> 32) & 0xFFu;
     info->stamp = (info->stamp & 0x000FFF00u) | kStampMarker | high;
     info->time = static_cast<uint32_t>(time);

@@ -187,6 +187,10 @@ int32_t fs_type_of(const char *path);
 int32_t fs_type_lookup(const char *ext);
 int64_t fs_time_from_filetime(FILETIME filetime);
 FILETIME fs_time_to_filetime(int64_t time);
+// The latest time a FileInfo holds: 40 bits of centiseconds since 1900.
+static const int64_t FS_MAX_TIME = (1LL << 40) - 1;
+// A time as a FileInfo holds it: one outside the 40 bits as the nearest inside.
+int64_t fs_time_held(int64_t time);
 void fs_stamp_set(FileInfo *info, int64_t time);
 int fs_stamp_get(const FileInfo *info, int64_t *time);
 uint32_t fs_attr_readonly(uint32_t attributes);
