@@ -208,6 +208,13 @@ ErrorRecord *fs_read_file_exact(const char *path, void *buffer, uint32_t size);
 // errors.
 ErrorRecord *fs_read_handle_exact(HANDLE handle, const char *name, void *buffer, uint32_t size);
 
+// Its two steps, for a caller that reads a file in parts: exactly `count`
+// bytes from where the handle stands, a file that ends before having changed
+// (FS_ERROR_FILE_CHANGED); and, past the last part, the end, a file that goes
+// on having changed. Errors name `name`.
+ErrorRecord *fs_read_exact(HANDLE handle, const char *name, void *buffer, int32_t count);
+ErrorRecord *fs_read_end(HANDLE handle, const char *name);
+
 // ---------------------------------------------------------------------------
 // Directory listing (fslist.cpp)
 
