@@ -49,6 +49,10 @@ DWORD winposix_missing_code(const char *native);
 // entry (2) from a missing directory on the way (3); returns FALSE.
 BOOL winposix_fail_path(const char *native);
 
+// The length of a native path without its trailing '/' (a path of slashes
+// alone keeps one).
+size_t winposix_length_without_trailing_slashes(const char *native);
+
 // The start of the last component of a native path (trailing '/' ignored).
 const char *winposix_last_component(const char *native);
 
