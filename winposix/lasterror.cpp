@@ -56,6 +56,6 @@ BOOL winposix_fail(DWORD code)
 
 HANDLE winposix_fail_handle(DWORD code)
 {
-    last_error = code;
+    winposix_fail(code);
     return INVALID_HANDLE_VALUE;
 }
