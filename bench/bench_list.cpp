@@ -46,19 +46,6 @@ static bool make_directory(const fs::path &where, int count)
     return true;
 }
 
-static bool folded_less_or_equal(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        unsigned x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        x = x >= 'A' && x <= 'Z' ? x + 32 : x;
-        y = y >= 'A' && y <= 'Z' ? y + 32 : y;
-        if (x != y)
-            return x < y;
-        if (x == 0)
-            return true;
-    }
-}
-
 // One listing; returns seconds, or a negative value when it went wrong.
 static double time_listing(const std::string &where, int expected)
 {
@@ -73,7 +60,7 @@ static double time_listing(const std::string &where, int expected)
     int end = 0, seen = 0;
     bool ordered = true;
     while (!fs_list_next(listing, &info, &end) && !end) {
-        if (seen > 0 && !folded_less_or_equal(previous.name, info.name))
+        if (seen > 0 && xzstricmp_small(previous.name, info.name) > 0)
             ordered = false;
         previous = info;
         ++seen;

@@ -6,7 +6,6 @@ FileTypeLink *fs_type_tables = nullptr;
 // 1900-01-01 00:00:00 UTC as a FILETIME, and 100-ns units in a centisecond.
 static const int64_t kFiletime1900 = 94354848000000000LL;
 static const int64_t kUnitsPerCentisecond = 100000;
-static const int64_t kMaxTime = (1LL << 40) - 1;
 
 static const uint32_t kStampMarker = 0xFFF00000u;
 static const int32_t kTypeNone = 4093;
@@ -34,12 +33,11 @@ FILETIME fs_time_to_filetime(int64_t time)
 
 // A time outside the 40 bits is kept as the nearest one inside, so that a
 // time put back later is the closest the record can hold, never a wrapped one.
+int64_t fs_time_held(int64_t time) { return time < 0 ? 0 : time > FS_MAX_TIME ? FS_MAX_TIME : time; }
+
 void fs_stamp_set(FileInfo *info, int64_t time)
 {
-    if (time < 0)
-        time = 0;
-    if (time > kMaxTime)
-        time = kMaxTime;
+    time = fs_time_held(time);
     uint32_t high = static_cast<uint32_t>(time >> 32) & 0xFFu;
     info->stamp = (info->stamp & 0x000FFF00u) | kStampMarker | high;
     info->time = static_cast<uint32_t>(time);
@@ -178,38 +176,35 @@ ErrorRecord *fs_open(const char *path, int mode, HANDLE *handle)
     return open_expanded(expanded, mode, handle);
 }
 
-ErrorRecord *fs_read_all(HANDLE handle, void *buffer, int32_t count)
+// Moves `count` bytes, reading them into `into` or writing them from `from`,
+// in as many calls as it takes; a call that moves nothing ends it.
+static ErrorRecord *move_all(HANDLE handle, bool reading, char *into, const char *from, int32_t count)
 {
-    char *at = static_cast<char *>(buffer);
-    while (count > 0) {
+    int32_t moved = 0;
+    while (moved < count) {
         DWORD done = 0;
-        ErrorRecord *r = w32_ReadFile(handle, at, static_cast<DWORD>(count), &done, nullptr);
+        DWORD asked = static_cast<DWORD>(count - moved);
+        ErrorRecord *r = reading ? w32_ReadFile(handle, into + moved, asked, &done, nullptr)
+                                 : w32_WriteFile(handle, from + moved, asked, &done, nullptr);
         if (r)
             return r;
         if (done == 0)
-            return err_code(ERR_READ);
-        at += done;
-        count -= static_cast<int32_t>(done);
+            return err_code(reading ? ERR_READ : ERR_WRITE);
+        moved += static_cast<int32_t>(done);
     }
     return nullptr;
+}
+
+ErrorRecord *fs_read_all(HANDLE handle, void *buffer, int32_t count)
+{
+    return move_all(handle, true, static_cast<char *>(buffer), nullptr, count);
 }
 
 ErrorRecord *fs_write_all(HANDLE handle, const void *buffer, int32_t count)
 {
     if (count < 0)
         return err_code(ERR_NEGSIZE);
-    const char *at = static_cast<const char *>(buffer);
-    while (count != 0) {
-        DWORD done = 0;
-        ErrorRecord *r = w32_WriteFile(handle, at, static_cast<DWORD>(count), &done, nullptr);
-        if (r)
-            return r;
-        at += done;
-        count -= static_cast<int32_t>(done);
-        if (done == 0)
-            return err_code(ERR_WRITE);
-    }
-    return nullptr;
+    return move_all(handle, false, nullptr, static_cast<const char *>(buffer), count);
 }
 
 ErrorRecord *fs_write_file(const char *path, const void *buffer, int32_t count)
@@ -248,15 +243,23 @@ ErrorRecord *fs_read_handle_exact(HANDLE handle, const char *name, void *buffer,
     if (length != static_cast<int64_t>(size))
         return err_win32_code(FS_ERROR_FILE_CHANGED, "GetFileSize", "%s", name);
 
-    r = fs_read_all(handle, buffer, static_cast<int32_t>(size));
+    r = fs_read_exact(handle, name, buffer, static_cast<int32_t>(size));
+    return r ? r : fs_read_end(handle, name);
+}
+
+ErrorRecord *fs_read_exact(HANDLE handle, const char *name, void *buffer, int32_t count)
+{
+    ErrorRecord *r = fs_read_all(handle, buffer, count);
     if (r == &err_lib_record && r->code == ERR_READ)
         return err_win32_code(FS_ERROR_FILE_CHANGED, "ReadFile", "%s", name);
-    if (r)
-        return err_about_file(r, "ReadFile", name);
+    return err_about_file(r, "ReadFile", name);
+}
 
+ErrorRecord *fs_read_end(HANDLE handle, const char *name)
+{
     char extra;
     DWORD done = 0;
-    r = w32_ReadFile(handle, &extra, 1, &done, nullptr);
+    ErrorRecord *r = w32_ReadFile(handle, &extra, 1, &done, nullptr);
     if (r)
         return err_about_file(r, "ReadFile", name);
     if (done != 0)

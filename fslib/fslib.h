@@ -129,9 +129,15 @@ ErrorRecord *fs_resolve_shortcut(const char *path, char *out, int size);
 
 ErrorRecord *fs_strcat(char *path, int size, const char *component);
 const char *fs_filename(const char *path);
+// True for "." and "..", the names a directory search gives that are no entry of its own.
+int fs_is_dot_name(const char *name);
 int fs_ext_cmp(const char *path, const char *ext);
 int xzstrnicmp(const char *a, const char *b, int n);
 int xzstricmp(const char *a, const char *b);
+// The same with the capitals folded to small letters instead, which orders
+// the six characters between the two runs of letters ('[' to '`') before
+// every letter: the listing's order.
+int xzstricmp_small(const char *a, const char *b);
 char *xzstrncpyc(char *dst, const char *src, int n);
 char *xzstrncpy(char *dst, const char *src, int n);
 ErrorRecord *xzstrncpyu(char *dst, const char *src, int n);
@@ -181,6 +187,10 @@ int32_t fs_type_of(const char *path);
 int32_t fs_type_lookup(const char *ext);
 int64_t fs_time_from_filetime(FILETIME filetime);
 FILETIME fs_time_to_filetime(int64_t time);
+// The latest time a FileInfo holds: 40 bits of centiseconds since 1900.
+static const int64_t FS_MAX_TIME = (1LL << 40) - 1;
+// A time as a FileInfo holds it: one outside the 40 bits as the nearest inside.
+int64_t fs_time_held(int64_t time);
 void fs_stamp_set(FileInfo *info, int64_t time);
 int fs_stamp_get(const FileInfo *info, int64_t *time);
 uint32_t fs_attr_readonly(uint32_t attributes);
@@ -197,6 +207,13 @@ ErrorRecord *fs_read_file_exact(const char *path, void *buffer, uint32_t size);
 // what is read is the very file the caller looked at; `name` names it in
 // errors.
 ErrorRecord *fs_read_handle_exact(HANDLE handle, const char *name, void *buffer, uint32_t size);
+
+// Its two steps, for a caller that reads a file in parts: exactly `count`
+// bytes from where the handle stands, a file that ends before having changed
+// (FS_ERROR_FILE_CHANGED); and, past the last part, the end, a file that goes
+// on having changed. Errors name `name`.
+ErrorRecord *fs_read_exact(HANDLE handle, const char *name, void *buffer, int32_t count);
+ErrorRecord *fs_read_end(HANDLE handle, const char *name);
 
 // ---------------------------------------------------------------------------
 // Directory listing (fslist.cpp)

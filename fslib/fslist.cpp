@@ -105,11 +105,6 @@ static ErrorRecord *continue_search(WIN32_FIND_DATAA *found, int *end)
     return r ? err_win32_code(code, "FindNextFile", "%s", enum_pattern) : nullptr;
 }
 
-static int is_dot_entry(const char *name)
-{
-    return xzstrcmp(name, ".") == 0 || xzstrcmp(name, "..") == 0;
-}
-
 // The name as found, whole: where the system lets a name hold a backslash
 // or a colon (POSIX), the part after it would be another entry's name.
 static void fill_entry(const WIN32_FIND_DATAA *found, FileInfo *info)
@@ -135,7 +130,7 @@ ErrorRecord *fs_enum_next(const char *path, FileInfo *info, const char *pattern,
             *end = 1;
             return r;
         }
-    } while (is_dot_entry(found.cFileName));
+    } while (fs_is_dot_name(found.cFileName));
     fill_entry(&found, info);
     *end = 0;
     return nullptr;
@@ -231,16 +226,9 @@ int fs_list_cmp(const void *a, const void *b)
 {
     const DirEntry *ea = static_cast<const DirEntry *>(a);
     const DirEntry *eb = static_cast<const DirEntry *>(b);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(fs_list_sort_pool + ea->name_offset);
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(fs_list_sort_pool + eb->name_offset);
-    for (;; ++p, ++q) {
-        unsigned x = (*p >= 'A' && *p <= 'Z') ? *p + ('a' - 'A') : *p;
-        unsigned y = (*q >= 'A' && *q <= 'Z') ? *q + ('a' - 'A') : *q;
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == 0)
-            return 0;
-    }
+    const char *pool = fs_list_sort_pool;
+    int difference = xzstricmp_small(pool + ea->name_offset, pool + eb->name_offset);
+    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
 
 ErrorRecord *fs_list_sort(int32_t count, const char *names, DirEntry *entries)

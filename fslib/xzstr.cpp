@@ -2,7 +2,14 @@
 // bounded copies that always terminate their destination.
 #include "fslib.h"
 
-static int upper_ascii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+// The byte with an ASCII letter put in one case: small letters, or capitals.
+// No other byte changes.
+static int fold_ascii(unsigned char c, bool to_small)
+{
+    if (to_small)
+        return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 ErrorRecord *fs_strcat(char *path, int size, const char *component)
 {
@@ -35,6 +42,11 @@ const char *fs_filename(const char *path)
     return name ? name : path;
 }
 
+int fs_is_dot_name(const char *name)
+{
+    return xzstrcmp(name, ".") == 0 || xzstrcmp(name, "..") == 0;
+}
+
 int fs_ext_cmp(const char *path, const char *ext)
 {
     const char *dot = PathFindExtensionA(path);
@@ -43,12 +55,14 @@ int fs_ext_cmp(const char *path, const char *ext)
     return xzstricmp(ext, dot + 1);
 }
 
-int xzstrnicmp(const char *a, const char *b, int n)
+// At most n bytes of a and b compared with their letters folded one way:
+// the first difference of the folded bytes, else 0.
+static int compare_folded(const char *a, const char *b, int n, bool to_small)
 {
     const unsigned char *x = (const unsigned char *)a;
     const unsigned char *y = (const unsigned char *)b;
     for (; n != 0; n--, x++, y++) {
-        int difference = upper_ascii(*x) - upper_ascii(*y);
+        int difference = fold_ascii(*x, to_small) - fold_ascii(*y, to_small);
         if (difference != 0)
             return difference;
         if (*x == 0)
@@ -57,7 +71,11 @@ int xzstrnicmp(const char *a, const char *b, int n)
     return 0;
 }
 
+int xzstrnicmp(const char *a, const char *b, int n) { return compare_folded(a, b, n, false); }
+
 int xzstricmp(const char *a, const char *b) { return xzstrnicmp(a, b, -1); }
+
+int xzstricmp_small(const char *a, const char *b) { return compare_folded(a, b, -1, true); }
 
 // Stores characters of src into dst until one below `stop` (a zero always
 // stops) has been stored as a zero, or n - 1 characters have been stored;

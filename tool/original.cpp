@@ -9,7 +9,6 @@
 #include "writeback.h"
 
 static const DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
-static const int64_t kMaxRecordTime = (1LL << 40) - 1;
 
 ErrorRecord *original_changed(const char *path)
 {
@@ -29,8 +28,7 @@ static bool same_file(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_
 // latest it can hold, which must not be taken for a change.
 static int64_t recorded(FILETIME time)
 {
-    int64_t value = fs_time_from_filetime(time);
-    return value < 0 ? 0 : value > kMaxRecordTime ? kMaxRecordTime : value;
+    return fs_time_held(fs_time_from_filetime(time));
 }
 
 // Whether the file opened is the one the caller looked at: the size and,
@@ -290,7 +288,7 @@ ErrorRecord *original_let_go(Original *original, ErrorRecord *earlier)
 
 void original_put_time(const Original *original, const FileInfo *info, HANDLE handle)
 {
-    if (fs_time_from_filetime(original->seen.ftLastWriteTime) > kMaxRecordTime)
+    if (fs_time_from_filetime(original->seen.ftLastWriteTime) > FS_MAX_TIME)
         SetFileTime(handle, NULL, NULL, &original->seen.ftLastWriteTime);
     else
         fs_set_time_handle(handle, info);

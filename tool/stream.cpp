@@ -32,26 +32,6 @@ static ErrorRecord *changed_meanwhile(const char *path)
 
 static ErrorRecord *seek_start(HANDLE source, const char *path) { return w32_SetFilePointerEx(source, 0, path); }
 
-// Reads exactly `count` bytes: a file that ends before has shrunk.
-static ErrorRecord *read_exact(HANDLE source, unsigned char *at, size_t count, const char *path)
-{
-    ErrorRecord *error = fs_read_all(source, at, static_cast<int32_t>(count));
-    if (error == &err_lib_record && error->code == ERR_READ)
-        return changed_meanwhile(path);
-    return err_about_file(error, "ReadFile", path);
-}
-
-// Past the bytes counted the file must end: one that goes on has grown.
-static ErrorRecord *read_end(HANDLE source, const char *path)
-{
-    unsigned char extra;
-    DWORD done = 0;
-    ErrorRecord *error = w32_ReadFile(source, &extra, 1, &done, NULL);
-    if (error != NULL)
-        return err_about_file(error, "ReadFile", path);
-    return done != 0 ? changed_meanwhile(path) : NULL;
-}
-
 static size_t next_window(uint32_t left, size_t window) { return left < window ? left : window; }
 
 ErrorRecord *stream_count(HANDLE source, uint32_t size, const StreamBuffer *buffer, int64_t *growth,
@@ -64,7 +44,7 @@ ErrorRecord *stream_count(HANDLE source, uint32_t size, const StreamBuffer *buff
     uint32_t left = size;
     do {
         size_t length = next_window(left, buffer->window);
-        if ((error = read_exact(source, window, length, path)) != NULL)
+        if ((error = fs_read_exact(source, path, window, static_cast<int32_t>(length))) != NULL)
             return error;
         if (left == size) {
             *form = lineform_of(window, size);
@@ -102,7 +82,8 @@ ErrorRecord *stream_write(const StreamContent *content, HANDLE target, const cha
     uint64_t made = 0;  // converted bytes so far
     do {
         size_t length = next_window(left, content->buffer.window);
-        if ((error = read_exact(content->source, window, length, content->path)) != NULL)
+        error = fs_read_exact(content->source, content->path, window, static_cast<int32_t>(length));
+        if (error != NULL)
             return error;
         left -= static_cast<uint32_t>(length);
         size_t count = linewindow_convert(&state, window, length, left == 0, out);
@@ -114,5 +95,5 @@ ErrorRecord *stream_write(const StreamContent *content, HANDLE target, const cha
     } while (left > 0);
     if (made != content->count)
         return changed_meanwhile(content->path);
-    return read_end(content->source, content->path);
+    return fs_read_end(content->source, content->path);
 }

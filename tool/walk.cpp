@@ -43,7 +43,7 @@ static const char *not_carried(const char *name)
         return "name holds a quote or an angle bracket, skipped";
     if (strpbrk(name, "*?") != NULL)
         return "name holds a wildcard, skipped";
-    if (name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+    if (name[0] == '\0' || fs_is_dot_name(name))
         return "name is not an entry's own, skipped";
     return NULL;
 }

@@ -43,66 +43,52 @@ static WinposixHandle *file_for_transfer(HANDLE file, const void *buffer, DWORD 
     return record;
 }
 
-BOOL ReadFile(HANDLE file, void *buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped)
+// One read (into `into`) or write (from `from`) of up to `count` bytes, in
+// as many system calls as it takes. A read stops at the end of the file, and
+// on a pipe or a terminal once it has what was there; a write stops when
+// nothing more goes. *done is what moved, a failure's included.
+static BOOL transfer(HANDLE file, bool writing, char *into, const char *from, DWORD count, LPDWORD done,
+                     LPOVERLAPPED overlapped)
 {
     if (done)
         *done = 0;
-    if (winposix_fault_due(WINPOSIX_CALL_READ))
+    if (winposix_fault_due(writing ? WINPOSIX_CALL_WRITE : WINPOSIX_CALL_READ))
         return FALSE;
-    WinposixHandle *record = file_for_transfer(file, buffer, count, overlapped, false);
+    const void *buffer = writing ? static_cast<const void *>(from) : into;
+    WinposixHandle *record = file_for_transfer(file, buffer, count, overlapped, writing);
     if (!record)
         return FALSE;
-    char *at = static_cast<char *>(buffer);
-    size_t got = 0;
-    while (got < count) {
-        ssize_t n = read(record->fd, at + got, chunk(count - got));
+    size_t moved = 0;
+    while (moved < count) {
+        size_t asked = chunk(count - moved);
+        ssize_t n = writing ? write(record->fd, from + moved, asked) : read(record->fd, into + moved, asked);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             int err = errno;
             if (done)
-                *done = static_cast<DWORD>(got);
+                *done = static_cast<DWORD>(moved);
             return winposix_fail(winposix_error_from_errno(err));
         }
-        got += static_cast<size_t>(n);
-        // End of file, or a pipe or terminal that gave what it had.
-        if (n == 0 || !record->regular)
+        moved += static_cast<size_t>(n);
+        // End of file, no room, or a pipe or terminal that gave what it had.
+        if (n == 0 || (!writing && !record->regular))
             break;
     }
     if (done)
-        *done = static_cast<DWORD>(got);
+        *done = static_cast<DWORD>(moved);
     return TRUE;
+}
+
+BOOL ReadFile(HANDLE file, void *buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    return transfer(file, false, static_cast<char *>(buffer), nullptr, count, done, overlapped);
 }
 
 BOOL WriteFile(HANDLE file, const void *buffer, DWORD count, LPDWORD done,
                LPOVERLAPPED overlapped)
 {
-    if (done)
-        *done = 0;
-    if (winposix_fault_due(WINPOSIX_CALL_WRITE))
-        return FALSE;
-    WinposixHandle *record = file_for_transfer(file, buffer, count, overlapped, true);
-    if (!record)
-        return FALSE;
-    const char *at = static_cast<const char *>(buffer);
-    size_t put = 0;
-    while (put < count) {
-        ssize_t n = write(record->fd, at + put, chunk(count - put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int err = errno;
-            if (done)
-                *done = static_cast<DWORD>(put);
-            return winposix_fail(winposix_error_from_errno(err));
-        }
-        if (n == 0)
-            break;
-        put += static_cast<size_t>(n);
-    }
-    if (done)
-        *done = static_cast<DWORD>(put);
-    return TRUE;
+    return transfer(file, true, nullptr, static_cast<const char *>(buffer), count, done, overlapped);
 }
 
 // The file's data, and what reading it back needs (its size), reach the

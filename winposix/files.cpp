@@ -68,18 +68,12 @@ static int open_link_itself(int dirfd, const char *name, DWORD disposition, bool
     return fd;
 }
 
-static HANDLE fail_handle(DWORD code)
-{
-    winposix_fail(code);
-    return INVALID_HANDLE_VALUE;
-}
-
 // A path that ends in a separator names a directory or nothing a file can be.
 static HANDLE fail_trailing_separator(const char *native)
 {
     struct stat st;
     bool is_dir = stat(native, &st) == 0 && S_ISDIR(st.st_mode);
-    return fail_handle(is_dir ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
+    return winposix_fail_handle(is_dir ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
 }
 
 // What the system refuses once the file is open: a directory (but for
@@ -123,13 +117,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if (winposix_fault_due(WINPOSIX_CALL_CREATE))
         return INVALID_HANDLE_VALUE;
     if (!path || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
-        return fail_handle(ERROR_INVALID_PARAMETER);
+        return winposix_fail_handle(ERROR_INVALID_PARAMETER);
     if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
-        return fail_handle(ERROR_INVALID_PARAMETER);
+        return winposix_fail_handle(ERROR_INVALID_PARAMETER);
     if (!*path)
-        return fail_handle(ERROR_PATH_NOT_FOUND);
+        return winposix_fail_handle(ERROR_PATH_NOT_FOUND);
     if (winposix_has_wildcards(path))
-        return fail_handle(ERROR_INVALID_NAME);
+        return winposix_fail_handle(ERROR_INVALID_NAME);
     std::string native = winposix_native_path(path);
     if (winposix_ends_in_separator(path) && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
         return fail_trailing_separator(native.c_str());
@@ -184,7 +178,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
         close(fd);
         if (!existed)
             remove_made(dirfd, name, st);
-        return fail_handle(code);
+        return winposix_fail_handle(code);
     }
     if (template_fd >= 0 && from->leased)
         winposix_lease_watch(template_fd);

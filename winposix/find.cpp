@@ -92,12 +92,6 @@ static int next_entry(WinposixFind *find, WIN32_FIND_DATAA *data)
     }
 }
 
-static HANDLE fail_handle(DWORD code)
-{
-    winposix_fail(code);
-    return INVALID_HANDLE_VALUE;
-}
-
 static HANDLE new_find_handle(WinposixFind *find)
 {
     WinposixHandle *record = new WinposixHandle();
@@ -138,14 +132,14 @@ static HANDLE find_by_scan(int dirfd_, const std::string &pattern, WIN32_FIND_DA
     if (!dir) {
         int err = errno;
         close(dirfd_);
-        return fail_handle(winposix_error_from_errno(err));
+        return winposix_fail_handle(winposix_error_from_errno(err));
     }
     WinposixFind *find = new WinposixFind{dir, pattern, 0, false};
     int found = next_entry(find, data);
     if (found <= 0) {
         DWORD code = found == 0 ? ERROR_FILE_NOT_FOUND : winposix_error_from_errno(errno);
         close_find(find);
-        return fail_handle(code);
+        return winposix_fail_handle(code);
     }
     SetLastError(ERROR_SUCCESS);
     return new_find_handle(find);
@@ -154,26 +148,26 @@ static HANDLE find_by_scan(int dirfd_, const std::string &pattern, WIN32_FIND_DA
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 {
     if (!pattern || !data)
-        return fail_handle(ERROR_INVALID_PARAMETER);
+        return winposix_fail_handle(ERROR_INVALID_PARAMETER);
     std::string native = winposix_native_path(pattern);
     if (native.empty())
-        return fail_handle(ERROR_PATH_NOT_FOUND);
+        return winposix_fail_handle(ERROR_PATH_NOT_FOUND);
     size_t slash = native.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
     std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
     // A path that ends in a separator names no entry to find.
     if (mask.empty())
-        return fail_handle(ERROR_FILE_NOT_FOUND);
+        return winposix_fail_handle(ERROR_FILE_NOT_FOUND);
     if (winposix_has_wildcards(dir.c_str()))
-        return fail_handle(ERROR_INVALID_NAME);
+        return winposix_fail_handle(ERROR_INVALID_NAME);
 
     int held = AT_FDCWD;
     const char *below = winposix_beneath(dir.c_str(), &held);
     int dirfd_ = openat(held, below, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd_ < 0) {
         int err = errno;
-        return fail_handle(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                           : winposix_error_from_errno(err));
+        return winposix_fail_handle(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                    : winposix_error_from_errno(err));
     }
     if (!winposix_has_wildcards(mask.c_str())) {
         HANDLE found = find_exact(dirfd_, mask, data);
@@ -182,7 +176,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         if (errno != ENOENT) {
             int err = errno;
             close(dirfd_);
-            return fail_handle(winposix_error_from_errno(err));
+            return winposix_fail_handle(winposix_error_from_errno(err));
         }
     }
     return find_by_scan(dirfd_, mask, data);

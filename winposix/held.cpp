@@ -21,17 +21,9 @@ struct HeldDirectory {
 static HeldDirectory held[kWinposixMaxHeld];
 static volatile int held_count;
 
-static size_t without_trailing_slashes(const char *native)
-{
-    size_t length = strlen(native);
-    while (length > 1 && native[length - 1] == '/')
-        length--;
-    return length;
-}
-
 bool winposix_hold(int fd, const char *native)
 {
-    size_t length = without_trailing_slashes(native);
+    size_t length = winposix_length_without_trailing_slashes(native);
     int count = held_count;
     if (count >= kWinposixMaxHeld || length >= PATH_MAX)
         return false;

@@ -20,6 +20,9 @@ BOOL winposix_fail_errno(void);
 // Sets the last error to a code and returns FALSE.
 BOOL winposix_fail(DWORD code);
 
+// The same for a call that returns a handle: INVALID_HANDLE_VALUE.
+HANDLE winposix_fail_handle(DWORD code);
+
 // True when an injected fault is due for this call; the last error is then set.
 bool winposix_fault_due(WinposixCall kind);
 
@@ -46,8 +49,20 @@ DWORD winposix_missing_code(const char *native);
 // entry (2) from a missing directory on the way (3); returns FALSE.
 BOOL winposix_fail_path(const char *native);
 
+// The length of a native path without its trailing '/' (a path of slashes
+// alone keeps one).
+size_t winposix_length_without_trailing_slashes(const char *native);
+
 // The start of the last component of a native path (trailing '/' ignored).
 const char *winposix_last_component(const char *native);
+
+// The byte with a small ASCII letter made a capital; no other byte changes.
+// Here, to be inlined into the matcher's inner loop.
+inline unsigned char winposix_upper_ascii(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
 
 // True when the first n characters of a and b (or both up to an equal end)
 // are the same, ASCII letters compared ignoring case.

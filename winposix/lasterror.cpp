@@ -53,3 +53,9 @@ BOOL winposix_fail(DWORD code)
     last_error = code;
     return FALSE;
 }
+
+HANDLE winposix_fail_handle(DWORD code)
+{
+    winposix_fail(code);
+    return INVALID_HANDLE_VALUE;
+}

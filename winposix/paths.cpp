@@ -39,7 +39,7 @@ bool winposix_ends_in_separator(const char *path)
     return len > 0 && winposix_is_separator(path[len - 1]);
 }
 
-static size_t length_without_trailing_slashes(const char *native)
+size_t winposix_length_without_trailing_slashes(const char *native)
 {
     size_t len = strlen(native);
     while (len > 1 && native[len - 1] == '/')
@@ -49,7 +49,7 @@ static size_t length_without_trailing_slashes(const char *native)
 
 const char *winposix_last_component(const char *native)
 {
-    size_t len = length_without_trailing_slashes(native);
+    size_t len = winposix_length_without_trailing_slashes(native);
     while (len > 0 && native[len - 1] != '/')
         len--;
     return native + len;
@@ -57,11 +57,9 @@ const char *winposix_last_component(const char *native)
 
 DWORD winposix_missing_code(const char *native)
 {
-    size_t len = length_without_trailing_slashes(native);
-    if (len == 0)
+    if (native[0] == '\0')
         return ERROR_PATH_NOT_FOUND;
-    while (len > 0 && native[len - 1] != '/')
-        len--;
+    size_t len = static_cast<size_t>(winposix_last_component(native) - native);
     if (len == 0)
         return ERROR_FILE_NOT_FOUND;  // a bare name: its directory is the current one
     char parent[PATH_MAX];

@@ -64,12 +64,8 @@ int MultiByteToWideChar(UINT codepage, DWORD flags, LPCSTR src, int src_len, LPW
 bool winposix_same_nocase(const char *a, const char *b, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
+        unsigned char x = winposix_upper_ascii(a[i]);
+        unsigned char y = winposix_upper_ascii(b[i]);
         if (x != y)
             return false;
         if (x == 0)

@@ -8,12 +8,6 @@
 
 #include "internal.h"
 
-static unsigned char fold(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
 static bool dots_and_stars_only(const char *s)
 {
     return s[strspn(s, ".*")] == 0;
@@ -47,8 +41,9 @@ BOOL winposix_wildcard_match(const char *pattern, const char *name)
                 reach[i] |= reach[i - 1];
             any = true;
         } else {
+            unsigned char folded = winposix_upper_ascii(c);
             for (size_t i = n; i > 0; i--) {
-                reach[i] = reach[i - 1] && (c == '?' || fold(c) == fold(name[i - 1]));
+                reach[i] = reach[i - 1] && (c == '?' || folded == winposix_upper_ascii(name[i - 1]));
                 any = any || reach[i];
             }
             reach[0] = 0;
