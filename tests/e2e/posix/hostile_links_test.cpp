@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 class HostileTreePosix : public TempDirTest {
 protected:
-    void run_limited(const std::string &argument, std::string *out, std::string *err)
+    void run_limited(const std::string &argument, int expected_status, std::string *out, std::string *err)
     {
         int status = -1;
         ASSERT_TRUE(run_program("/usr/bin/timeout", {"20", DRAVICK_EXE, argument}, out, err, &status));
-        EXPECT_EQ(status_for(*out), status) << "124: the tool blocked";
+        EXPECT_EQ(expected_status, status) << "124: the tool blocked";
     }
 };
 
@@ -33,7 +33,7 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
 
     std::string out, err;
     std::string tree = path("tree");
-    run_limited(tree, &out, &err);
+    run_limited(tree, 0, &out, &err);
     EXPECT_EQ(change_line(walked_path(tree, "b.txt"), 1), out);
     EXPECT_EQ(printed_line(walked_path(tree, "a.txt") + ": not a regular file, skipped") +
                   printed_line(walked_path(tree, "evil.txt") + ": link not followed"),
@@ -42,7 +42,7 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
     EXPECT_TRUE(fs::is_symlink(path("tree/evil.txt")));
 
     // Named by the user, the FIFO is refused with an error, still unopened.
-    run_limited(path("tree/a.txt"), &out, &err);
+    run_limited(path("tree/a.txt"), 2, &out, &err);
     close(writer);
     EXPECT_EQ("", err);
     std::vector<ErrorLine> errors = error_lines(out);
