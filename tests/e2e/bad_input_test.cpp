@@ -31,7 +31,7 @@ TEST_F(BadInput, ReadOnlyFileIsKeptAndTheWalkGoesOn)
     write_file("z.txt", "z");
     test_set_readonly(path("m.txt"), true);
     remember();
-    std::string out = run(dir());
+    std::string out = run(dir(), 2);
 
     TreeOutcome o = outcome();
     expect_nothing_lost_or_left(o);
@@ -73,7 +73,7 @@ TEST_F(BadInput, AwkwardNames)
         (n.converted ? converted : kept).push_back(n.name);
     }
     remember();
-    std::string out = run(dir());
+    std::string out = run(dir(), 2);
 
     TreeOutcome o = outcome();
     expect_nothing_lost_or_left(o);
@@ -108,7 +108,7 @@ TEST_F(BadInput, TreeDeeperThanThePathBuffer)
         std::ofstream(test_fs_path(path(rel + "f.txt")), std::ios::binary) << "f\n";
     }
     remember();
-    std::string out = run(dir());
+    std::string out = run(dir(), 2);
 
     std::vector<std::string> converted;
     size_t expected_errors = 0;

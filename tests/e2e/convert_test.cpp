@@ -40,7 +40,7 @@ TEST_F(ConvertOne, ContentSamples)
         std::string out, err;
         int status = -1;
         run_tool({path(name)}, &out, &err, &status);
-        EXPECT_EQ(status_for(out), status);
+        EXPECT_EQ(0, status);
         EXPECT_EQ("", err);
         if (s.growth == 0) {
             EXPECT_EQ("", out) << name;

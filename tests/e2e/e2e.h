@@ -26,23 +26,15 @@ inline int count_errors(const std::string &out)
                                           std::sregex_iterator()));
 }
 
-// The exit status a conversion ends with when it printed `out`: 2 once it
-// printed an error text, else 0.
-inline int status_for(const std::string &out)
-{
-    return count_errors(out) > 0 ? 2 : 0;
-}
-
-// Runs the tool, which must end normally, with the status that says
-// whether it printed an error text (2) or not (0), and, unless told
-// otherwise, print nothing on its standard error; returns its standard
-// output.
-inline std::string run_tool_ok(const std::string &argument, bool quiet_stderr = true)
+// Runs the tool, which must end normally with the status the test expects
+// (0, or 2 when it is to print an error text) and, unless told otherwise,
+// print nothing on its standard error; returns its standard output.
+inline std::string run_tool_ok(const std::string &argument, int expected_status, bool quiet_stderr = true)
 {
     std::string out, err;
     int status = -1;
     run_tool({argument}, &out, &err, &status);
-    EXPECT_EQ(status_for(out), status) << out << err;
+    EXPECT_EQ(expected_status, status) << out << err;
     if (quiet_stderr) {
         EXPECT_EQ("", err);
     }
@@ -109,9 +101,9 @@ protected:
     // A path below the temporary directory as the walk spells it.
     std::string walked(const std::string &rel) const { return walked_path(dir(), rel); }
 
-    // Runs the tool, which must end normally and print nothing on its
-    // standard error; returns its standard output.
-    std::string run(const std::string &argument) { return run_tool_ok(argument); }
+    // Runs the tool, which must end normally with `status` and print
+    // nothing on its standard error; returns its standard output.
+    std::string run(const std::string &argument, int status) { return run_tool_ok(argument, status); }
 
     std::vector<std::string> names_before_;
     TreeFiles files_before_;

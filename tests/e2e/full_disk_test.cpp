@@ -72,7 +72,7 @@ TEST_F(FullDisk, FilesThatNeedMoreRoomAreKeptAndTheWalkGoesOn)
     put("z.txt", "z\n");
     ASSERT_EQ(lf_lines(560 * 1024), bytes("big.txt")) << "the disk is smaller than planned";
     remember();
-    std::string out = run_tool_ok(disk_);
+    std::string out = run_tool_ok(disk_, 2);
 
     TreeOutcome o = outcome();
     expect_nothing_lost_or_left(o);
@@ -89,7 +89,7 @@ TEST_F(FullDisk, FilesThatNeedMoreRoomAreKeptAndTheWalkGoesOn)
     EXPECT_EQ(std::string::npos, out.find("hl.txt change")) << out;
 
     // The same file given alone.
-    out = run_tool_ok(on_disk("big.txt"));
+    out = run_tool_ok(on_disk("big.txt"), 2);
     o = outcome();
     expect_nothing_lost_or_left(o);
     EXPECT_EQ(1u, error_lines(out).size()) << out;

@@ -28,7 +28,7 @@ TEST_F(HostileTree, DirectoryLinksAreNotEntered)
     int status = -1;
     std::string tree = path("tree");
     run_tool({tree}, &out, &err, &status);
-    EXPECT_EQ(status_for(out), status);
+    EXPECT_EQ(0, status);
     EXPECT_EQ(change_line(walked_path(tree, "sub/b.txt"), 1), out);
     EXPECT_EQ(printed_line(walked_path(tree, "linkdir") + ": link not followed") +
                   printed_line(walked_path(tree, "sub/loop") + ": link not followed"),

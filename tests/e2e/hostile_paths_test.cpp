@@ -40,7 +40,7 @@ TEST_F(HostilePaths, EmptyAndCutPathsAreRefusedAndTouchNothing)
     std::filesystem::current_path(dir());
     for (const Case &c : cases) {
         SCOPED_TRACE("argument '" + c.argument + "'");
-        std::string out = run(c.argument);
+        std::string out = run(c.argument, 2);
         std::vector<ErrorLine> errors = error_lines(out);
         EXPECT_EQ(1u, errors.size()) << out;
         if (!errors.empty()) {

@@ -49,7 +49,7 @@ TEST_F(LargeInput, OneGibibyteFile)
         ASSERT_TRUE(out.good());
     }
     test_set_mtime(big, kSampleTime);
-    std::string out = run_tool_ok(big);
+    std::string out = run_tool_ok(big, 0);
 
     EXPECT_EQ(change_line(big, converted.growth * static_cast<long long>(kBlocks)), out);
     EXPECT_EQ(std::vector<std::string>{"big.txt"}, tree_names(dir()));
@@ -88,7 +88,7 @@ TEST_F(LargeInput, SparseFilesOfThreeGibibytesAndMoreAreRefusedUntouched)
     }
     write_file("small.txt", "s\n");
     std::vector<std::string> names = tree_names(dir());
-    std::string out = run_tool_ok(dir());
+    std::string out = run_tool_ok(dir(), 2);
 
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(huge[i].size, fs::file_size(test_fs_path(path(huge[i].name)))) << huge[i].name;

@@ -85,7 +85,7 @@ TEST_F(StaleListing, EntriesChangedOrRemovedAfterTheListing)
     int status = -1;
     ASSERT_TRUE(run_program(DRAVICK_EXE, {dir()}, &out, &err, &status, change_the_rest));
     ASSERT_TRUE(held) << "the walk never converted " << first_file(0) << "\n" << out;
-    EXPECT_EQ(status_for(out), status);
+    EXPECT_EQ(2, status);
     EXPECT_EQ("", err);
 
     // The tool was still at work in the first directory when the rest was

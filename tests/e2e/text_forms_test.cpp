@@ -122,7 +122,7 @@ TEST_F(TextForms, Utf16WithTwoNamesIsReplaced)
         write_file("u.txt", before);
         std::filesystem::create_hard_link(test_fs_path(path("u.txt")), test_fs_path(path("other.md")));
         EXPECT_EQ(change_line(path("u.txt"), static_cast<int>(after.size() - before.size())),
-                  run_tool_ok(path("u.txt"), false));
+                  run_tool_ok(path("u.txt"), 0, false));
         EXPECT_TRUE(after == read_file("u.txt"));
         EXPECT_TRUE(before == read_file("other.md"));
     }

@@ -7,7 +7,7 @@ namespace fs = std::filesystem;
 
 class WalkTree : public TempDirTest {
 protected:
-    std::string run(const std::string &argument) { return run_tool_ok(argument); }
+    std::string run(const std::string &argument, int status) { return run_tool_ok(argument, status); }
     std::string walked(const std::string &rel) const { return walked_path(dir(), rel); }
 
     // Every name below the directory, as relative paths, for spotting
@@ -25,7 +25,7 @@ protected:
 TEST_F(WalkTree, EmptyDirectoryGivesNothing)
 {
     make_dir("empty");
-    EXPECT_EQ("", run(path("empty")));
+    EXPECT_EQ("", run(path("empty"), 0));
 }
 
 TEST_F(WalkTree, ExtensionFilter)
@@ -41,7 +41,7 @@ TEST_F(WalkTree, ExtensionFilter)
     make_dir("x.txt");
     for (const Entry &e : entries)
         write_file(e.name, "line\n");
-    std::string out = run(dir());
+    std::string out = run(dir(), 0);
     for (const Entry &e : entries) {
         bool printed = out.find(walked(e.name) + " change") != std::string::npos;
         EXPECT_EQ(e.converted, printed) << e.name << "\n" << out;
@@ -61,7 +61,7 @@ TEST_F(WalkTree, ChangeLinesInNameOrderDepthFirst)
     std::string want = change_line(walked("A.txt"), 1) + change_line(walked("b.txt"), 1) +
                        change_line(walked("c.txt"), 1) + change_line(walked("m/n.txt"), 1) +
                        change_line(walked("Z.txt"), 1);
-    EXPECT_EQ(want, run(d));
+    EXPECT_EQ(want, run(d, 0));
 }
 
 // On Windows the walk joins with one backslash whatever the argument ends
@@ -70,7 +70,7 @@ TEST_F(WalkTree, TrailingSeparatorInChangeLine)
 {
     write_file("notes.txt", "n\n");
     std::string argument = dir() + test_sep;
-    EXPECT_EQ(change_line(walked_path(argument, "notes.txt"), 1), run(argument));
+    EXPECT_EQ(change_line(walked_path(argument, "notes.txt"), 1), run(argument, 0));
     EXPECT_EQ("n\r\n", read_file("notes.txt"));
 }
 
@@ -82,7 +82,7 @@ TEST_F(WalkTree, FileErrorsArePrintedAndWalkGoesOn)
     write_file("d.txt", "d\n");
     test_set_readonly(path("b.txt"), true);
     std::string d = dir();
-    std::string out = run(d);
+    std::string out = run(d, 2);
 
     // The read-only b.txt is not replaced, so not announced: its error
     // comes between the change lines of a.txt and of c.txt, UTF-16 text.
@@ -118,7 +118,7 @@ TEST_F(WalkTree, OverlongPathsAreReportedAndSkipped)
     write_file(wide + ".txt", "w\n");
     write_file("a.txt", "a\n");
     write_file("zz.txt", "z\n");
-    std::string out = run(d);
+    std::string out = run(d, 2);
 
     std::string first = change_line(walked("a.txt"), 1);
     std::string last = change_line(walked("zz.txt"), 1);

@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 class HostileTreePosix : public TempDirTest {
 protected:
-    void run_limited(const std::string &argument, std::string *out, std::string *err)
+    void run_limited(const std::string &argument, int expected_status, std::string *out, std::string *err)
     {
         int status = -1;
         ASSERT_TRUE(run_program("/usr/bin/timeout", {"20", DRAVICK_EXE, argument}, out, err, &status));
-        EXPECT_EQ(status_for(*out), status) << "124: the tool blocked";
+        EXPECT_EQ(expected_status, status) << "124: the tool blocked";
     }
 };
 
@@ -33,7 +33,7 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
 
     std::string out, err;
     std::string tree = path("tree");
-    run_limited(tree, &out, &err);
+    run_limited(tree, 0, &out, &err);
     EXPECT_EQ(change_line(walked_path(tree, "b.txt"), 1), out);
     EXPECT_EQ(printed_line(walked_path(tree, "a.txt") + ": not a regular file, skipped") +
                   printed_line(walked_path(tree, "evil.txt") + ": link not followed"),
@@ -42,7 +42,7 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
     EXPECT_TRUE(fs::is_symlink(path("tree/evil.txt")));
 
     // Named by the user, the FIFO is refused with an error, still unopened.
-    run_limited(path("tree/a.txt"), &out, &err);
+    run_limited(path("tree/a.txt"), 2, &out, &err);
     close(writer);
     EXPECT_EQ("", err);
     std::vector<ErrorLine> errors = error_lines(out);
@@ -54,19 +54,26 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
 
 // A system without /proc (a chroot, a small container): the walk needs no
 // path of an open file, and converts. The tool runs in a mount namespace of
-// its own whose /proc is an empty folder.
+// its own whose /proc is an empty folder. Whether one can be made here is
+// asked first, without the tool.
 TEST_F(HostileTreePosix, ConvertsWithoutProc)
 {
     make_dir("tree");
     write_file("tree/a.txt", "a\n");
     std::string out, err;
     int status = -1;
-    std::string script = "mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" \"$1\"";
-    ASSERT_TRUE(run_program("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script,
-                                                  DRAVICK_EXE, path("tree")},
-                            &out, &err, &status));
-    if (status != 0 && out.empty())
+    const std::string hide = "mount -t tmpfs none /proc && test ! -e /proc/self";
+    auto without_proc = [&](const std::string &then) {
+        return run_program("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                                hide + then, DRAVICK_EXE, path("tree")},
+                           &out, &err, &status);
+    };
+    ASSERT_TRUE(without_proc(""));
+    if (status != 0)
         GTEST_SKIP() << "no mount namespace to hide /proc in: " << err;
+    ASSERT_TRUE(without_proc(" && exec \"$0\" \"$1\""));
+    EXPECT_EQ(0, status) << err;
+    EXPECT_EQ("", err);
     EXPECT_EQ(change_line(walked_path(path("tree"), "a.txt"), 1), out);
     EXPECT_EQ("a\r\n", read_file("tree/a.txt"));
 }

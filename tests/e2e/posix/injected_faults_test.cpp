@@ -77,7 +77,7 @@ TEST_F(InjectedFaults, ShippedToolReadsNoFaultList)
     std::string out, err;
     int status = -1;
     run_with_faults("write:1:112,create:1:5,find-next:1:5", dir(), &out, &err, &status, true);
-    EXPECT_EQ(status_for(out), status);
+    EXPECT_EQ(0, status);
     EXPECT_EQ(0u, error_lines(out).size()) << out;
     TreeOutcome o = outcome();
     expect_notices(err, o);
@@ -101,7 +101,6 @@ TEST_F(InjectedFaults, EveryFailingCallKeepsOldOrNewAndIsReported)
                 std::string out, err;
                 int status = -1;
                 run_with_faults(faults, dir(), &out, &err, &status);
-                EXPECT_EQ(status_for(out), status) << err;
 
                 TreeOutcome o = outcome();
                 expect_notices(err, o);
@@ -110,6 +109,9 @@ TEST_F(InjectedFaults, EveryFailingCallKeepsOldOrNewAndIsReported)
                 std::set<std::string> missed = all_converted();
                 for (const std::string &name : o.converted)
                     missed.erase(name);
+                // A file missed must fail the run; a failure that cost nothing
+                // (an open tried again another way) fails it where it is printed.
+                EXPECT_EQ(missed.empty() && errors.empty() ? 0 : 2, status) << err;
                 if (errors.empty()) {
                     EXPECT_EQ(std::set<std::string>{}, missed) << "a failure went unreported\n" << out;
                     continue;

@@ -10,9 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "e2e.h"
-
-extern char **environ;
+#include "faulty.h"
 
 class InterruptedLog : public ToolRunTest {
 protected:
@@ -21,38 +19,21 @@ protected:
     // `sig` there and lets it go on; returns the wait status.
     int run_interrupted(const std::string &log, const char *kind, int n, int sig)
     {
-        int ready[2], resume[2];
-        // Only the copies at 3 and 4 go to the tool: a copy of the resume
-        // pipe's own end there would keep it from ever seeing the end.
-        EXPECT_EQ(0, pipe2(ready, O_CLOEXEC));
-        EXPECT_EQ(0, pipe2(resume, O_CLOEXEC));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-        posix_spawn_file_actions_adddup2(&actions, resume[0], 4);
-        std::string tree = path("tree");
-        std::string pause = std::string("DRAVICK_TEST_PAUSE=") + kind + ":" + std::to_string(n);
-        std::vector<char *> env;
-        for (char **e = environ; *e != nullptr; e++)
-            env.push_back(*e);
-        env.push_back(const_cast<char *>(pause.c_str()));
-        env.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(DRAVICK_FAULTY_EXE), const_cast<char *>(tree.c_str()), nullptr};
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, DRAVICK_FAULTY_EXE, &actions, nullptr, argv, env.data());
+        int ready = -1, resume = -1;
+        pid_t pid = start_held(path("tree"), kind, n, &actions, &ready, &resume);
         posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        close(resume[0]);
-        EXPECT_EQ(0, rc);
+        EXPECT_NE(-1, pid);
         char byte = 0;
-        bool arrived = read(ready[0], &byte, 1) == 1;
+        bool arrived = read(ready, &byte, 1) == 1;
         EXPECT_TRUE(arrived) << "the tool never came to " << kind << " " << n;
         if (arrived)
             kill(pid, sig);
-        close(resume[1]);
-        close(ready[0]);
+        close(resume);
+        close(ready);
         int status = 0;
         waitpid(pid, &status, 0);
         return status;

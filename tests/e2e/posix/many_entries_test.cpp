@@ -23,7 +23,7 @@ TEST_F(ManyEntries, DirectoryOfOneHundredThousandEntries)
     std::vector<std::string> names = tree_names(dir());
     TreeFiles before = tree_files(dir());
     ASSERT_EQ(static_cast<size_t>(kEntries), before.size());
-    std::string out = run_tool_ok(dir());
+    std::string out = run_tool_ok(dir(), 0);
 
     TreeOutcome o = tree_outcome(dir(), names, before);
     expect_nothing_lost_or_left(o);

@@ -20,7 +20,7 @@ static std::string octal(mode_t mode)
 
 class KeepsMetadata : public TempDirTest {
 protected:
-    std::string run(const std::string &argument) { return run_tool_ok(argument, false); }
+    std::string run(const std::string &argument) { return run_tool_ok(argument, 0, false); }
 
     struct stat status_of(const std::string &rel) const
     {

@@ -89,7 +89,7 @@ TEST_F(Permissions, UnreadableFileIsReportedAndTheWalkGoesOn)
     std::string out, err;
     int status = -1;
     run_as_user(dir(), &out, &err, &status);
-    EXPECT_EQ(status_for(out), status);
+    EXPECT_EQ(2, status);
     EXPECT_EQ("", err);
 
     TreeOutcome o = outcome();
@@ -123,7 +123,7 @@ TEST_F(Permissions, DirectoryWithoutRoomForTheTemporaryFile)
     std::string out, err;
     int status = -1;
     run_as_user(dir(), &out, &err, &status);
-    EXPECT_EQ(status_for(out), status);
+    EXPECT_EQ(2, status);
     EXPECT_EQ("", err);
 
     TreeOutcome o = outcome();

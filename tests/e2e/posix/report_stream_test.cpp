@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "e2e.h"
-
-extern char **environ;
+#include "faulty.h"
 
 class ReportStream : public ToolRunTest {
 protected:
@@ -53,20 +51,43 @@ TEST_F(ReportStream, ReportThatCannotBeWrittenStopsTheRun)
     EXPECT_EQ(1u, o.converted.size());
 }
 
-// A reader that goes away ends the run with SIGPIPE at a line's end.
+// A reader that goes away ends the run with SIGPIPE at the next line. The
+// tool is held at its third replace, when the first two lines must be in
+// the pipe already; the reader takes them and goes away. The third file is
+// replaced and its line finds no reader: the run ends there, and the files
+// still waiting in the batch keep their bytes and leave no temporary file.
 TEST_F(ReportStream, ReaderThatGoesAwayEndsTheRunAtALine)
 {
     make_tree(300);
-    std::string out, err;
+    int report[2];
+    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int ready = -1, resume = -1;
+    pid_t pid = start_held(path("tree"), "rename", 3, &actions, &ready, &resume);
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    ASSERT_NE(-1, pid);
+    char byte = 0;
+    EXPECT_EQ(1, read(ready, &byte, 1)) << "the tool never came to its third replace";
+    std::string out;
+    char chunk[4096];
+    fcntl(report[0], F_SETFL, O_NONBLOCK);  // what the pipe holds now, no more
+    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<size_t>(n));
+    close(report[0]);
+    close(resume);
+    close(ready);
     int status = -1;
-    ASSERT_TRUE(run_program("/bin/bash", {"-c", "\"$0\" \"$1\" | head -n 3; exit ${PIPESTATUS[0]}", DRAVICK_EXE, path("tree")},
-                            &out, &err, &status));
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
     std::string tree = path("tree");
-    EXPECT_EQ(change_line(walked_path(tree, "f100.txt"), 1) + change_line(walked_path(tree, "f101.txt"), 1) +
-                  change_line(walked_path(tree, "f102.txt"), 1),
-              out);
-    EXPECT_EQ(128 + SIGPIPE, status);
-    expect_nothing_lost_or_left(outcome());
+    EXPECT_EQ(change_line(walked_path(tree, "f100.txt"), 1) + change_line(walked_path(tree, "f101.txt"), 1), out);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    TreeOutcome o = outcome();
+    expect_nothing_lost_or_left(o);
+    EXPECT_EQ((std::vector<std::string>{"tree/f100.txt", "tree/f101.txt", "tree/f102.txt"}), o.converted);
 }
 
 // Control bytes in names show as '?' wherever a name is printed: change

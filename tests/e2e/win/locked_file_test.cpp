@@ -31,7 +31,7 @@ TEST_F(LockedFile, HeldOpenByAnotherProgramIsKeptAndReported)
         HANDLE held = CreateFileA(path(sub + "/held.txt").c_str(), GENERIC_READ, c.share, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, held);
-        std::string out = run(walked(sub));
+        std::string out = run(walked(sub), 2);
         CloseHandle(held);
 
         TreeOutcome o = outcome();

@@ -20,7 +20,7 @@ TEST_F(SlashPath, FileNamedWithSlashesIsConverted)
     ASSERT_TRUE(SetCurrentDirectoryA(dir().c_str()));
     for (const char *name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(change_line(name, 1), run_tool_ok(name));
+        EXPECT_EQ(change_line(name, 1), run_tool_ok(name, 0));
     }
     ASSERT_TRUE(SetCurrentDirectoryA(before));
     TreeOutcome o = outcome();

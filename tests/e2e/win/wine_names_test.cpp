@@ -169,7 +169,8 @@ TEST_F(WineNames, TwinNamesNeverCostTheOnlyCopy)
         std::string out, err;
         int status = -1;
         run_tool({c.walk ? walked(sub) : walked(sub + "/" + c.file)}, &out, &err, &status);
-        EXPECT_EQ(status_for(out), status) << out;
+        // Under Wine every twin ends in a refused replace (1176), an error.
+        EXPECT_EQ(2, status) << out;
         EXPECT_EQ("", err);
         expect_every_content_kept(sub, before, out);
     }
@@ -190,16 +191,16 @@ TEST_F(WineNames, LinkGivenIsFollowedAndStaysALink)
     const std::string as_made = "target.txt\n../other/same.txt\n";
     ASSERT_EQ(as_made, on_linux(links));
 
-    std::string out = run_tool_ok(walked("sl/link.txt"));
+    std::string out = run_tool_ok(walked("sl/link.txt"), 0);
     EXPECT_EQ(change_line(walked("sl/link.txt"), 1), out);
     EXPECT_EQ("target\r\n", read_file("sl/target.txt"));
-    out = run_tool_ok(path("sl") + "/same.txt");
+    out = run_tool_ok(path("sl") + "/same.txt", 0);
     EXPECT_EQ(change_line(path("sl") + "/same.txt", 1), out);
     EXPECT_EQ("same\r\n", read_file("other/same.txt"));
     EXPECT_EQ(as_made, on_linux(links));
 
     write_file("sl/target.txt", "target\n");
-    out = run_tool_ok(walked("sl"));
+    out = run_tool_ok(walked("sl"), 2);
     std::vector<ErrorLine> errors = error_lines(out);
     ASSERT_EQ(2u, errors.size()) << out;
     EXPECT_EQ(ERROR_CANT_RESOLVE_FILENAME, errors[0].code) << out;

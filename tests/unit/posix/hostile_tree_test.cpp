@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -179,7 +180,10 @@ TEST_F(HostileTree, SwappedFile)
 
 // A file that turns into a link to an outside file of the same size and
 // time once it has been read: nothing is written outside, nothing of the
-// outside file reaches the tree, and the walk reports the change.
+// outside file reaches the tree, and the walk reports the change. Every
+// moment below comes after the listing and before the rename, so the only
+// outcome is an error text naming the file and no change line, and the
+// file itself, moved aside, keeps its bytes.
 TEST_F(HostileTree, ToggledFile)
 {
     const WinposixCall kinds[] = {WINPOSIX_CALL_CREATE, WINPOSIX_CALL_CREATE, WINPOSIX_CALL_CREATE,
@@ -200,6 +204,13 @@ TEST_F(HostileTree, ToggledFile)
         expect_outside_untouched();
         EXPECT_TRUE(fs::is_symlink(path("tree/f.txt")));
         EXPECT_EQ(std::vector<std::string>{"f.txt"}, list_dir("tree"));
+        EXPECT_EQ("mine\nxx\n", read_file("f.real"));
+        EXPECT_EQ("", err_);
+        // One message line, then "(call) (code) (path)".
+        const std::string named = ") (" + tree("f.txt") + ")" + printed_line("");
+        EXPECT_EQ(2, std::count(out_.begin(), out_.end(), '\n')) << out_;
+        EXPECT_TRUE(out_.size() > named.size() && out_.compare(out_.size() - named.size(), named.size(), named) == 0)
+            << out_;
     }
 }
 
