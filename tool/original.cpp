@@ -26,7 +26,7 @@ static bool same_file(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_
 
 // The time as the record keeps it: one past its 40 bits is held as the
 // latest it can hold, which must not be taken for a change.
-static int64_t recorded(FILETIME time)
+static int64_t time_as_recorded(FILETIME time)
 {
     return fs_time_held(fs_time_from_filetime(time));
 }
@@ -38,7 +38,7 @@ static bool as_looked(const BY_HANDLE_FILE_INFORMATION &seen, const FileInfo *in
     int64_t time = 0;
     if (seen.nFileSizeHigh != 0 || seen.nFileSizeLow != info->size)
         return false;
-    return !fs_stamp_get(info, &time) || recorded(seen.ftLastWriteTime) == time;
+    return !fs_stamp_get(info, &time) || time_as_recorded(seen.ftLastWriteTime) == time;
 }
 
 // What an opened file must be: a link is told (*link) for the caller to
