@@ -58,6 +58,11 @@ TEST_F(HostileTreePosix, FileLinksAndFifosAreNotOpened)
 // asked first, without the tool.
 TEST_F(HostileTreePosix, ConvertsWithoutProc)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime reads its options and the threads it checks
+    // for leaks from /proc; the build without it runs this test.
+    GTEST_SKIP() << "the address sanitizer needs /proc itself";
+#endif
     make_dir("tree");
     write_file("tree/a.txt", "a\n");
     std::string out, err;
