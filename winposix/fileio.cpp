@@ -2,6 +2,7 @@
 #include <aio.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,12 +113,31 @@ BOOL FlushFileBuffers(HANDLE file)
     return TRUE;
 }
 
+// fork copies the C library's account of its helper threads, not the
+// threads: in the child a new request would be handed to a helper that is
+// not there (or wait for the lock one held), and one under way at the fork
+// would never end. A process made so starts no flush ahead and waits for
+// none; its flushes are made by FlushFileBuffers itself.
+static bool forked;
+
+static void note_fork(void) { forked = true; }
+
+static bool helpers_usable(void)
+{
+    static bool watched;
+    if (!watched)
+        watched = pthread_atfork(nullptr, nullptr, note_fork) == 0;
+    return watched && !forked;
+}
+
 // The request's memory stays with the record until it is waited for, by
 // the flush or at the latest by the close.
 void winposix_start_flush(HANDLE file)
 {
     WinposixHandle *record = winposix_handle_get(file, WINPOSIX_FILE);
     if (record == nullptr || !record->writable || !record->regular || record->flush != nullptr)
+        return;
+    if (!helpers_usable())
         return;
     aiocb *request = new aiocb();
     request->aio_fildes = record->fd;
@@ -133,6 +153,12 @@ int winposix_flush_wait(WinposixHandle *record)
     aiocb *request = record->flush;
     if (request == nullptr)
         return -1;
+    if (forked) {
+        // Started before the fork: no helper here will end it.
+        delete request;
+        record->flush = nullptr;
+        return -1;
+    }
     const aiocb *list[1] = {request};
     int err;
     while ((err = aio_error(request)) == EINPROGRESS)

@@ -364,7 +364,8 @@ void winposix_start_writeout(HANDLE file);
 // flush and reports its result. Flushes of many files so made side by side
 // share the disk's cache flushes and journal commits, where one after
 // another each waits for its own. Nothing is reported here; where the
-// flush cannot be started, FlushFileBuffers makes it itself.
+// flush cannot be started (in a process made by fork from one that started
+// such flushes too), FlushFileBuffers makes it itself.
 void winposix_start_flush(HANDLE file);
 
 // ---------------------------------------------------------------------------

@@ -467,3 +467,39 @@ TEST_F(WinposixFiles, FlushStartedAheadIsWaitedFor)
         EXPECT_EQ(c.access == GENERIC_WRITE ? "data\n" : "", read_file("f"));
     }
 }
+
+// fork copies the C library's account of its flush helpers, not the helpers:
+// a child of a process that made flushes ahead still flushes, a file whose
+// flush the parent started ahead included, and ends.
+TEST_F(WinposixFiles, FlushesAheadInAForkedChild)
+{
+    write_file("parent", "");
+    write_file("shared", "");
+    HANDLE parent = open("parent", GENERIC_WRITE, OPEN_EXISTING);
+    HANDLE shared = open("shared", GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(INVALID_HANDLE_VALUE, parent);
+    ASSERT_NE(INVALID_HANDLE_VALUE, shared);
+    // Waited for, the flush leaves its helper idle, waiting for more work.
+    winposix_start_flush(parent);
+    EXPECT_TRUE(FlushFileBuffers(parent));
+    winposix_start_flush(shared);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(10);  // a flush left waiting for a helper that is not there ends the child
+        bool ok = FlushFileBuffers(shared) && CloseHandle(shared);
+        HANDLE own = open("child", GENERIC_WRITE, CREATE_NEW);
+        DWORD done = 0;
+        ok = ok && own != INVALID_HANDLE_VALUE && WriteFile(own, "data\n", 5, &done, nullptr);
+        winposix_start_flush(own);
+        ok = ok && FlushFileBuffers(own) && CloseHandle(own);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(FlushFileBuffers(shared));
+    EXPECT_TRUE(CloseHandle(shared));
+    EXPECT_TRUE(CloseHandle(parent));
+    EXPECT_EQ("data\n", read_file("child"));
+}
