@@ -45,6 +45,24 @@ protected:
         return false;
     }
 
+    // Wine's ReplaceFile moves the original onto an empty file of its own
+    // ("rf", hex digits, ".tmp") and then removes it. Another program that
+    // opens one of them in that moment leaves that file behind: empty when
+    // the move failed (32, and the original kept), with the old content when
+    // the removal did. Windows's own makes no such file, and the tool never
+    // such a name.
+    bool is_wine_replace_litter(const std::string &rel, const std::string &old_content) const
+    {
+        std::string name = fs::path(rel).filename().string();
+        bool named = name.size() > 6 && name.compare(0, 2, "rf") == 0 &&
+                     name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+                     name.find_first_not_of("0123456789ABCDEFabcdef", 2) == name.size() - 4;
+        if (!named)
+            return false;
+        std::string content = read_file(rel);
+        return content.empty() || content == old_content;
+    }
+
     const ErrorLine *error_naming(const std::vector<ErrorLine> &errors, const std::string &details) const
     {
         for (const ErrorLine &e : errors) {
@@ -108,7 +126,12 @@ TEST_F(StaleListing, EntriesChangedOrRemovedAfterTheListing)
     // program's open keeps such a file from being replaced (32; its long
     // path is cut in the error).
     std::vector<ErrorLine> errors = error_lines(out);
-    std::vector<std::string> first_names = list_dir(kFirst);
+    std::vector<std::string> first_names, others;
+    for (const std::string &name : list_dir(kFirst)) {
+        if (!is_wine_replace_litter(kFirst + "/" + name, "x\n"))
+            (name.size() == 9 && name[0] == 'f' ? first_names : others).push_back(name);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, others);
     ASSERT_EQ(static_cast<size_t>(kFirstFiles), first_names.size());
     long long opened = 0;
     for (int i = 0; i < kFirstFiles; i++) {
