@@ -31,6 +31,7 @@ enum { kMaxKeptDirectories = 32 };
 Pending pending[BATCH_FILES];
 int pending_count;
 uint64_t pending_bytes;
+uint64_t first_added_at;  // GetTickCount64 when the first file waiting joined
 HANDLE kept[kMaxKeptDirectories];
 int kept_count;
 bool settling;
@@ -91,6 +92,8 @@ bool batch_pending(void) { return pending_count > 0; }
 void batch_add(Original *original, int temp, HANDLE temp_handle, const char *shown, int64_t growth,
                uint64_t count)
 {
+    if (pending_count == 0)
+        first_added_at = GetTickCount64();
     Pending *file = &pending[pending_count++];
     file->original = *original;
     original->handle = NULL;
@@ -102,6 +105,12 @@ void batch_add(Original *original, int temp, HANDLE temp_handle, const char *sho
     file->stage = WRITTEN;
     file->failed = false;
     pending_bytes += count;
+}
+
+void batch_tick(void)
+{
+    if (pending_count > 0 && GetTickCount64() - first_added_at >= kBatchWaitMs)
+        batch_settle();
 }
 
 // Another name of a file waiting would be opened as another file, and on

@@ -19,6 +19,12 @@
 enum { BATCH_FILES = 64 };
 static const uint64_t kBatchBytes = 32u << 20;
 
+// Longest a replace and its line wait for the walk to fill their batch: on
+// a local disk a batch fills in tens of milliseconds, so this cuts one
+// short only where listing or reading is slow (a share, a huge folder), and
+// there the report keeps up with the walk.
+static const uint64_t kBatchWaitMs = 1000;
+
 // Takes the original (held, as its lease or share mode must be until its
 // replace) and its temporary file, written and open, of `count` bytes;
 // `shown` is the name its change line prints.
@@ -39,6 +45,10 @@ ErrorRecord *batch_settle_alone(void);
 
 // Whether files are waiting.
 bool batch_pending(void);
+
+// Called by the walk at each entry and before each listing: settles what
+// waits once the first file waiting has waited kBatchWaitMs.
+void batch_tick(void);
 
 // The walk is done with a directory it held: closed now, or once the files
 // waiting in it have been replaced, so that their paths lead where they led

@@ -156,6 +156,7 @@ static ErrorRecord *walk_held(char *path, int path_size, const char *pattern, HA
 {
     int end = static_cast<int>(strlen(path));
     DirListing *listing = NULL;
+    batch_tick();
     ErrorRecord *error = fs_list_open(path, pattern, 0, &listing);
     if (error != NULL)
         return fs_close_named(held, error, path);
@@ -165,6 +166,7 @@ static ErrorRecord *walk_held(char *path, int path_size, const char *pattern, HA
         error = fs_list_next(listing, &entry, &at_end);
         if (error != NULL || at_end)
             break;
+        batch_tick();
         const char *join = native_join(path);
         int joined = end + static_cast<int>(strlen(join) + strlen(entry.name));
         if (joined >= path_size) {

@@ -1,4 +1,7 @@
-// FILETIME, a count of 100-ns units since 1601-01-01 UTC, against POSIX times.
+// FILETIME, a count of 100-ns units since 1601-01-01 UTC, against POSIX
+// times; and the monotonic tick count.
+#include <time.h>
+
 #include "internal.h"
 
 static const int64_t kUnixEpochAsFiletime = 116444736000000000LL;
@@ -41,4 +44,11 @@ struct timespec winposix_creation_time(const struct stat &st)
     const struct timespec &m = st.st_mtim;
     bool c_older = c.tv_sec < m.tv_sec || (c.tv_sec == m.tv_sec && c.tv_nsec < m.tv_nsec);
     return c_older ? c : m;
+}
+
+uint64_t GetTickCount64(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }

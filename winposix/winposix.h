@@ -303,6 +303,8 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER positi
                       DWORD method);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL DeleteFileA(LPCSTR path);
+// Milliseconds since some moment before the process began, never going back.
+uint64_t GetTickCount64(void);
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR path);

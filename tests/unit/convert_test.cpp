@@ -1,4 +1,9 @@
 // The conversion of one file, called directly.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "batch.h"
 #include "dravick.h"
 #include "testutil.h"
 
@@ -96,4 +101,30 @@ TEST_F(ConvertFile, LargeFileOfOddLengthComesOutExact)
         EXPECT_EQ(stamp, test_get_mtime(path("big.txt")));
         EXPECT_EQ(std::vector<std::string>{"big.txt"}, list_dir(""));
     }
+}
+
+// A listed file waits for its batch to fill no longer than the bound: until
+// then the walk's ticks leave it waiting beside its temporary file (it is
+// not opened meanwhile: that would break its lease on POSIX), and the first
+// tick after that replaces it and prints its line.
+TEST_F(ConvertFile, ListedFileWaitsNoLongerThanTheBound)
+{
+    write_file("a.txt", "one\n");
+    FileInfo info = look("a.txt");
+    std::string p = path("a.txt");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(nullptr, convert_listed(p.c_str(), &info));
+    batch_tick();
+    size_t early = list_dir("").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBatchWaitMs + 100));
+    batch_tick();
+    std::vector<std::string> late = list_dir("");
+    batch_settle();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, early);
+    EXPECT_EQ(std::vector<std::string>{"a.txt"}, late);
+    EXPECT_EQ("one\r\n", read_file("a.txt"));
+    // One line; captured inside the process, its end is the C library's.
+    EXPECT_EQ(0u, out.find(p + " change in size 1")) << out;
+    EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
 }
